@@ -1,0 +1,21 @@
+// A Linux terminal shows UTF-8, not code page 852: this stream buffer turns
+// the program's Polish letters into their UTF-8 form and passes every other
+// byte (colour sequences, bell, line feed) through unchanged.
+#pragma once
+
+#include <streambuf>
+
+class Cp852ToUtf8Buffer final : public std::streambuf {
+ public:
+  explicit Cp852ToUtf8Buffer(std::streambuf& target);
+
+ protected:
+  int_type overflow(int_type character) override;
+  std::streamsize xsputn(const char_type* characters, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  bool put(char character);
+
+  std::streambuf& target;
+};

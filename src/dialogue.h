@@ -1,0 +1,10 @@
+// The whole conversation with the user: title, prompt, one line, then the
+// factorial, the range error or the invalid-input error, the closing notice
+// and the wait. Returns the exit status.
+#pragma once
+
+#include <iosfwd>
+
+#include "dialogue_platform.h"
+
+int runFactorialDialogue(std::istream& input, std::ostream& output, DialoguePlatform& platform);

@@ -1,0 +1,10 @@
+#include <iostream>
+
+#include "dialogue.h"
+#include "platform.h"
+
+int main() {
+  prepareConsole();
+  SystemPlatform platform{std::cin};
+  return runFactorialDialogue(std::cin, std::cout, platform);
+}

@@ -1,0 +1,33 @@
+// The program's texts, stored in the bytes the console shows: the Polish
+// letters are single code page 852 bytes (ą A5, ę A9, ć 86, ł 88, Ł 9D, Ą A4),
+// colours are ANSI SGR sequences and the errors end with a bell.
+// A hex escape swallows every hex digit after it, so a literal is split where
+// a letter such as D or c follows one ("B\x9D\xA4" "D:").
+#pragma once
+
+namespace texts {
+
+inline constexpr char title[] = "\n\n\033[1;36;40m=========OBLICZANIE SILNI=========\033[0m\n\n";
+
+inline constexpr char prompt[] = "Podaj liczb\xA9 naturaln\xA5: ";
+
+inline constexpr char rangeErrorHead[] =
+    "\n\n\033[0;37;41mB\x9D\xA4"
+    "D:\033[0m Musisz poda\x86 liczb\xA9 naturaln\xA5 w zakresie "
+    "\033[1;36;40m0\033[0m-\033[1;36;40m";
+
+inline constexpr char rangeErrorTail[] = "\033[0m.\a";
+
+inline constexpr char resultLineHead[] = "\n\n";
+inline constexpr char resultLineMiddle[] = "!=\033[1;32;40m";
+inline constexpr char resultLineTail[] = "\033[0m\n";
+
+inline constexpr char closingNotice[] =
+    "\n\n Zaraz nast\xA5pi zamkni\xA9"
+    "cie programu.";
+
+inline constexpr char invalidInputError[] =
+    "\n\n\033[0;37;41mB\x9D\xA4"
+    "D:\033[0m Nie wpisano dodatniej liczby ca\x88kowitej... \a";
+
+}  // namespace texts

@@ -1,0 +1,77 @@
+// On a Linux terminal the Polish letters leave as UTF-8; every other byte
+// passes unchanged.
+#include "cp852_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct TranslationCase {
+  const char* name;
+  std::string cp852;
+  std::string utf8;
+};
+
+void PrintTo(const TranslationCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class Cp852ToUtf8 : public testing::TestWithParam<TranslationCase> {};
+
+TEST_P(Cp852ToUtf8, WritesTheTerminalForm) {
+  std::stringbuf terminal;
+  Cp852ToUtf8Buffer translating{terminal};
+  std::ostream output{&translating};
+
+  output << GetParam().cp852 << std::flush;
+  EXPECT_EQ(terminal.str(), GetParam().utf8);
+}
+
+TEST_P(Cp852ToUtf8, WritesTheTerminalFormOneCharacterAtATime) {
+  std::stringbuf terminal;
+  Cp852ToUtf8Buffer translating{terminal};
+  std::ostream output{&translating};
+
+  for (const char character : GetParam().cp852) {
+    output.put(character);
+  }
+  EXPECT_TRUE(output.good());
+  EXPECT_EQ(terminal.str(), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Cp852ToUtf8,
+    testing::Values(
+        TranslationCase{"PolishLetters", "\xA5\xA9\x86\x88\x9D\xA4",
+                        "\xC4\x85\xC4\x99\xC4\x87\xC5\x82\xC5\x81\xC4\x84"},
+        TranslationCase{"ErrorLabel", "\033[0;37;41mB\x9D\xA4" "D:\033[0m",
+                        "\033[0;37;41mB\xC5\x81\xC4\x84" "D:\033[0m"},
+        TranslationCase{"ControlsAndAscii", "\n\a\r\t 09AZaz!=.", "\n\a\r\t 09AZaz!=."},
+        TranslationCase{"OtherHighBytesUnchanged", "\x80\xFF", "\x80\xFF"},
+        TranslationCase{"Empty", "", ""}),
+    [](const testing::TestParamInfo<TranslationCase>& info) { return std::string(info.param.name); });
+
+// Flushing the terminal stream must reach the terminal, or the prompt would
+// not show before the read.
+TEST(Cp852ToUtf8Flush, ReachesTheUnderlyingBuffer) {
+  class CountingBuffer final : public std::stringbuf {
+   public:
+    int syncs = 0;
+
+   protected:
+    int sync() override {
+      ++syncs;
+      return 0;
+    }
+  };
+  CountingBuffer terminal;
+  Cp852ToUtf8Buffer translating{terminal};
+  std::ostream output{&translating};
+
+  output << "x" << std::flush;
+  EXPECT_EQ(terminal.syncs, 1);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The built program with standard input from a pipe: exact standard output,
+// nothing on standard error, and the exit status.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "expected_output.h"
+#include "program_run.h"
+
+namespace {
+
+struct RunCase {
+  const char* name;
+  std::string input;
+  std::string output;
+  int status;
+};
+
+void PrintTo(const RunCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class EndToEnd : public testing::TestWithParam<RunCase> {};
+
+TEST_P(EndToEnd, WritesExactOutputAndStatus) {
+  const ProgramRun run = runSilnia(GetParam().input);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(GetParam().output));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.exitStatus, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndToEnd,
+    testing::Values(RunCase{"Five", "5\n", expected::resultRun("5", "120"), 0},
+                    RunCase{"ThirtyThree", "33\n",
+                            expected::resultRun("33", "8683317618811886495518194401280000000"), 0},
+                    RunCase{"ZeroWithoutLineFeed", "0", expected::resultRun("0", "1"), 0},
+                    RunCase{"KeyAfterTheLine", "12\nq\n", expected::resultRun("12", "479001600"), 0},
+                    RunCase{"ThirtyFour", "34\n", expected::rangeErrorRun(), 0},
+                    RunCase{"BeyondInt", "2147483648\n", expected::rangeErrorRun(), 0},
+                    RunCase{"Letters", "abc\n", expected::invalidInputRun(), 1},
+                    RunCase{"EndOfInputAtOnce", "", expected::invalidInputRun(), 1}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
+  const ProgramRun run = runSilnia("-\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_GE(run.duration, std::chrono::milliseconds(6000));
+}
+
+TEST(EndToEndWorkingFolder, KeyWaitLeavesNoFileBehind) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("silnia-folder-" + std::to_string(std::chrono::steady_clock::now()
+                                                              .time_since_epoch()
+                                                              .count()));
+  std::filesystem::create_directory(folder);
+  const ProgramRun run = runSilnia("5\n", folder.string());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
