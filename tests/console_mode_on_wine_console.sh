@@ -1,0 +1,40 @@
+#!/bin/sh
+# The console output mode after a run of silnia.exe on a wine console.
+# Wine gives a program a console only on a terminal, so the probe runs
+# inside a detached tmux session. Usage: console_mode_on_wine_console.sh PROBE
+set -u
+probe=$1
+skip=77
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "skipped: tmux is missing, so no pseudo-terminal for a wine console"
+  exit $skip
+fi
+
+work=$(mktemp -d)
+socket="silnia-console-$$"
+trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+windowsResult="Z:$(printf '%s' "$work/mode.txt" | tr / '\\')"
+
+TERM=xterm tmux -L "$socket" new-session -d -x 100 -y 30 \
+  "WINEDEBUG=-all wine '$probe' '$windowsResult'; echo \$? > '$work/status'; sleep 1"
+
+waited=0
+while [ ! -s "$work/status" ] && [ $waited -lt 120 ]; do
+  sleep 0.5
+  waited=$((waited + 1))
+done
+status=$(cat "$work/status" 2>/dev/null || echo none)
+
+case "$status" in
+  0) ;;
+  $skip) echo "skipped: wine gave the probe no console"; exit $skip ;;
+  *) echo "FAILED: the probe ended with status $status"; exit 1 ;;
+esac
+
+mode=$(tr -d '\r\n' < "$work/mode.txt")
+if [ "$mode" != 5 ]; then
+  echo "FAILED: console output mode after the run is $mode, expected 5"
+  exit 1
+fi
+echo "console output mode after the run: $mode"

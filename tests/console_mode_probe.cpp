@@ -1,0 +1,80 @@
+// Runs silnia.exe on this program's console and reports the console's output
+// mode afterwards. It first sets the mode to 3 (processed output, wrap at end
+// of line), so a program that only adds virtual-terminal processing would
+// leave 7 behind, and one that sets the whole mode leaves 5.
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int noConsole = 77;
+constexpr DWORD modeBefore = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+
+std::string siblingProgram(const char* name) {
+  std::array<char, MAX_PATH> path{};
+  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  std::string directory(path.data(), length);
+  directory.erase(directory.find_last_of("\\/") + 1);
+  return directory + name;
+}
+
+bool runSilniaOnConsole(HANDLE console, const std::string& input) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE inputRead = nullptr;
+  HANDLE inputWrite = nullptr;
+  if (!CreatePipe(&inputRead, &inputWrite, &inheritable, 0)) {
+    return false;
+  }
+  SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inputRead;
+  startup.hStdOutput = console;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  std::string commandLine = "\"" + siblingProgram("silnia.exe") + "\"";
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(inputRead);
+  DWORD written = 0;
+  WriteFile(inputWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(inputWrite);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+}  // namespace
+
+int main(int argumentCount, char** arguments) {
+  if (argumentCount != 2) {
+    std::fprintf(stderr, "usage: console_mode_probe RESULT_FILE\n");
+    return 2;
+  }
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!SetConsoleMode(console, modeBefore) || !GetConsoleMode(console, &mode) ||
+      mode != modeBefore) {
+    return noConsole;
+  }
+  if (!runSilniaOnConsole(console, "5\n")) {
+    return 3;
+  }
+  if (!GetConsoleMode(console, &mode)) {
+    return 4;
+  }
+  std::FILE* result = std::fopen(arguments[1], "w");
+  if (result == nullptr) {
+    return 5;
+  }
+  std::fprintf(result, "%lu\n", static_cast<unsigned long>(mode));
+  std::fclose(result);
+  return 0;
+}

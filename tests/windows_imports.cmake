@@ -1,0 +1,17 @@
+# silnia.exe must run on a plain Windows machine: it may import only the
+# system's own KERNEL32.dll and msvcrt.dll.
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" importLines "${headers}")
+set(imports "")
+foreach(line IN LISTS importLines)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  list(APPEND imports "${dll}")
+endforeach()
+list(SORT imports CASE INSENSITIVE)
+if(NOT imports STREQUAL "KERNEL32.dll;msvcrt.dll")
+  message(FATAL_ERROR "silnia.exe imports: ${imports}; expected only KERNEL32.dll;msvcrt.dll")
+endif()
+message(STATUS "silnia.exe imports: ${imports}")
