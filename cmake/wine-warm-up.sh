@@ -3,8 +3,8 @@
 # creates the wine prefix, which takes a while and must not happen in
 # several processes in parallel.
 export WINEDEBUG=-all
+# One server for all the short test runs that follow.
+wineserver -p >/dev/null 2>&1 || true
 timeout 300 wineboot --init </dev/null >/dev/null 2>&1
-# Wait until the setup's own processes are done, then keep one server up.
-timeout 300 wineserver -w
-wineserver -p
 timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
+exit 0
