@@ -14,7 +14,7 @@ class Uint128 {
   // Arithmetic is modulo 2^128, as for the built-in unsigned types.
   Uint128& operator*=(std::uint32_t factor);
 
-  std::string toDecimal() const;
+  [[nodiscard]] std::string toDecimal() const;
 
  private:
   // Least significant limb first.

@@ -25,7 +25,7 @@ bool runSilniaOnConsole(HANDLE console, const std::string& input) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE inputRead = nullptr;
   HANDLE inputWrite = nullptr;
-  if (!CreatePipe(&inputRead, &inputWrite, &inheritable, 0)) {
+  if (CreatePipe(&inputRead, &inputWrite, &inheritable, 0) == 0) {
     return false;
   }
   SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
@@ -37,8 +37,16 @@ bool runSilniaOnConsole(HANDLE console, const std::string& input) {
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   std::string commandLine = "\"" + siblingProgram("silnia.exe") + "\"";
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (CreateProcessA(nullptr,
+                     commandLine.data(),
+                     nullptr,
+                     nullptr,
+                     TRUE,
+                     0,
+                     nullptr,
+                     nullptr,
+                     &startup,
+                     &process) == 0) {
     return false;
   }
   CloseHandle(inputRead);
@@ -60,14 +68,14 @@ int main(int argumentCount, char** arguments) {
   }
   HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (!SetConsoleMode(console, modeBefore) || !GetConsoleMode(console, &mode) ||
+  if (SetConsoleMode(console, modeBefore) == 0 || GetConsoleMode(console, &mode) == 0 ||
       mode != modeBefore) {
     return noConsole;
   }
   if (!runSilniaOnConsole(console, "5\n")) {
     return 3;
   }
-  if (!GetConsoleMode(console, &mode)) {
+  if (GetConsoleMode(console, &mode) == 0) {
     return 4;
   }
   std::FILE* result = std::fopen(arguments[1], "w");

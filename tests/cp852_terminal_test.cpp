@@ -42,16 +42,22 @@ TEST_P(Cp852ToUtf8, WritesTheTerminalFormOneCharacterAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, Cp852ToUtf8,
-    testing::Values(
-        TranslationCase{"PolishLetters", "\xA5\xA9\x86\x88\x9D\xA4",
-                        "\xC4\x85\xC4\x99\xC4\x87\xC5\x82\xC5\x81\xC4\x84"},
-        TranslationCase{"ErrorLabel", "\033[0;37;41mB\x9D\xA4" "D:\033[0m",
-                        "\033[0;37;41mB\xC5\x81\xC4\x84" "D:\033[0m"},
-        TranslationCase{"ControlsAndAscii", "\n\a\r\t 09AZaz!=.", "\n\a\r\t 09AZaz!=."},
-        TranslationCase{"OtherHighBytesUnchanged", "\x80\xFF", "\x80\xFF"},
-        TranslationCase{"Empty", "", ""}),
-    [](const testing::TestParamInfo<TranslationCase>& info) { return std::string(info.param.name); });
+    Texts,
+    Cp852ToUtf8,
+    testing::Values(TranslationCase{"PolishLetters",
+                                    "\xA5\xA9\x86\x88\x9D\xA4",
+                                    "\xC4\x85\xC4\x99\xC4\x87\xC5\x82\xC5\x81\xC4\x84"},
+                    TranslationCase{"ErrorLabel",
+                                    "\033[0;37;41mB\x9D\xA4"
+                                    "D:\033[0m",
+                                    "\033[0;37;41mB\xC5\x81\xC4\x84"
+                                    "D:\033[0m"},
+                    TranslationCase{"ControlsAndAscii", "\n\a\r\t 09AZaz!=.", "\n\a\r\t 09AZaz!=."},
+                    TranslationCase{"OtherHighBytesUnchanged", "\x80\xFF", "\x80\xFF"},
+                    TranslationCase{"Empty", "", ""}),
+    [](const testing::TestParamInfo<TranslationCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Flushing the terminal stream must reach the terminal, or the prompt would
 // not show before the read.

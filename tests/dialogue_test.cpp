@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-#include <utility>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
@@ -65,35 +65,45 @@ DialogueCase invalidInput(const char* name, std::string input) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Dialogue,
-    testing::Values(
-        result("Five", "5\n", "5", "120"), result("Zero", "0\n", "0", "1"),
-        result("One", "1\n", "1", "1"), result("Twelve", "12\n", "12", "479001600"),
-        result("ThirteenBeyond32Bits", "13\n", "13", "6227020800"),
-        result("TwentyOneBeyond64Bits", "21\n", "21", "51090942171709440000"),
-        result("ThirtyThree", "33\n", "33", "8683317618811886495518194401280000000"),
-        result("LeadingZeros", "007\n", "7", "5040"), result("MinusZero", "-0\n", "0", "1"),
-        result("BlankAndPlusSign", " +4\n", "4", "24"),
-        result("AllLeadingWhiteSpace", " \t\v\f\r8\n", "8", "40320"),
-        result("DecimalPointEndsNumber", "3.9\n", "3", "6"),
-        result("LettersAfterNumber", "7abc\n", "7", "5040"),
-        result("BlankAfterNumber", "6 7\n", "6", "720"),
-        result("NoLineFeedAtEnd", "10", "10", "3628800"),
-        result("CarriageReturnBeforeLineFeed", "9\r\n", "9", "362880"),
-        result("OnlyFirstLineCounts", "2\n40\n", "2", "2"),
-        rangeError("ThirtyFour", "34\n"), rangeError("MinusThree", "-3\n"),
-        rangeError("MinusOne", "-1\n"), rangeError("LargestInt", "2147483647\n"),
-        rangeError("SmallestInt", "-2147483648\n"),
-        rangeError("JustBeyondInt", "2147483648\n"),
-        rangeError("JustBelowInt", "-2147483649\n"),
-        rangeError("FarBeyond64Bits", "99999999999999999999999\n"),
-        invalidInput("Letters", "abc\n"), invalidInput("EmptyLine", "\n"),
-        invalidInput("EndOfInputAtOnce", ""), invalidInput("BlanksOnly", "   \n"),
-        invalidInput("MinusAlone", "-\n"), invalidInput("PlusAlone", "+\n"),
-        invalidInput("SignThenBlank", "- 4\n"), invalidInput("TwoSigns", "+-4\n"),
-        invalidInput("NumberOnSecondLine", "\n5\n"), invalidInput("PointFirst", ".5\n"),
-        invalidInput("NulByteFirst", std::string("\0" "5\n", 3)),
-        invalidInput("NonAsciiFirst", "\xA5" "5\n")),
+    Cases,
+    Dialogue,
+    testing::Values(result("Five", "5\n", "5", "120"),
+                    result("Zero", "0\n", "0", "1"),
+                    result("One", "1\n", "1", "1"),
+                    result("Twelve", "12\n", "12", "479001600"),
+                    result("ThirteenBeyond32Bits", "13\n", "13", "6227020800"),
+                    result("TwentyOneBeyond64Bits", "21\n", "21", "51090942171709440000"),
+                    result("ThirtyThree", "33\n", "33", "8683317618811886495518194401280000000"),
+                    result("LeadingZeros", "007\n", "7", "5040"),
+                    result("MinusZero", "-0\n", "0", "1"),
+                    result("BlankAndPlusSign", " +4\n", "4", "24"),
+                    result("AllLeadingWhiteSpace", " \t\v\f\r8\n", "8", "40320"),
+                    result("DecimalPointEndsNumber", "3.9\n", "3", "6"),
+                    result("LettersAfterNumber", "7abc\n", "7", "5040"),
+                    result("BlankAfterNumber", "6 7\n", "6", "720"),
+                    result("NoLineFeedAtEnd", "10", "10", "3628800"),
+                    result("CarriageReturnBeforeLineFeed", "9\r\n", "9", "362880"),
+                    result("OnlyFirstLineCounts", "2\n40\n", "2", "2"),
+                    rangeError("ThirtyFour", "34\n"),
+                    rangeError("MinusThree", "-3\n"),
+                    rangeError("MinusOne", "-1\n"),
+                    rangeError("LargestInt", "2147483647\n"),
+                    rangeError("SmallestInt", "-2147483648\n"),
+                    rangeError("JustBeyondInt", "2147483648\n"),
+                    rangeError("JustBelowInt", "-2147483649\n"),
+                    rangeError("FarBeyond64Bits", "99999999999999999999999\n"),
+                    invalidInput("Letters", "abc\n"),
+                    invalidInput("EmptyLine", "\n"),
+                    invalidInput("EndOfInputAtOnce", ""),
+                    invalidInput("BlanksOnly", "   \n"),
+                    invalidInput("MinusAlone", "-\n"),
+                    invalidInput("PlusAlone", "+\n"),
+                    invalidInput("SignThenBlank", "- 4\n"),
+                    invalidInput("TwoSigns", "+-4\n"),
+                    invalidInput("NumberOnSecondLine", "\n5\n"),
+                    invalidInput("PointFirst", ".5\n"),
+                    invalidInput("NulByteFirst", std::string{'\0', '5', '\n'}),
+                    invalidInput("NonAsciiFirst", std::string{'\xA5', '5', '\n'})),
     [](const testing::TestParamInfo<DialogueCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

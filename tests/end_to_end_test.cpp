@@ -31,12 +31,16 @@ TEST_P(EndToEnd, WritesExactOutputAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EndToEnd,
+    Cases,
+    EndToEnd,
     testing::Values(RunCase{"Five", "5\n", expected::resultRun("5", "120"), 0},
-                    RunCase{"ThirtyThree", "33\n",
-                            expected::resultRun("33", "8683317618811886495518194401280000000"), 0},
+                    RunCase{"ThirtyThree",
+                            "33\n",
+                            expected::resultRun("33", "8683317618811886495518194401280000000"),
+                            0},
                     RunCase{"ZeroWithoutLineFeed", "0", expected::resultRun("0", "1"), 0},
-                    RunCase{"KeyAfterTheLine", "12\nq\n", expected::resultRun("12", "479001600"), 0},
+                    RunCase{
+                        "KeyAfterTheLine", "12\nq\n", expected::resultRun("12", "479001600"), 0},
                     RunCase{"ThirtyFour", "34\n", expected::rangeErrorRun(), 0},
                     RunCase{"BeyondInt", "2147483648\n", expected::rangeErrorRun(), 0},
                     RunCase{"Letters", "abc\n", expected::invalidInputRun(), 1},
@@ -51,9 +55,8 @@ TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
 
 TEST(EndToEndWorkingFolder, KeyWaitLeavesNoFileBehind) {
   const auto folder = std::filesystem::temp_directory_path() /
-                      ("silnia-folder-" + std::to_string(std::chrono::steady_clock::now()
-                                                              .time_since_epoch()
-                                                              .count()));
+                      ("silnia-folder-" +
+                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::filesystem::create_directory(folder);
   const ProgramRun run = runSilnia("5\n", folder.string());
   EXPECT_EQ(run.exitStatus, 0);

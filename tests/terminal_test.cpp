@@ -15,8 +15,8 @@
 #include <array>
 #include <chrono>
 #include <csignal>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -88,7 +88,7 @@ class TerminalSession {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
-  bool waitForEchoOff() const {
+  [[nodiscard]] bool waitForEchoOff() const {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
       if ((settings().c_lflag & ECHO) == 0) {
@@ -112,20 +112,20 @@ class TerminalSession {
     return status;
   }
 
-  termios settings() const {
+  [[nodiscard]] termios settings() const {
     termios now{};
     tcgetattr(slave, &now);
     return now;
   }
 
-  int unreadInput() const {
+  [[nodiscard]] int unreadInput() const {
     int count = -1;
     ioctl(slave, FIONREAD, &count);
     return count;
   }
 
-  pid_t pid() const { return child; }
-  const termios& settingsAtStart() const { return settingsBefore; }
+  [[nodiscard]] pid_t pid() const { return child; }
+  [[nodiscard]] const termios& settingsAtStart() const { return settingsBefore; }
 
  private:
   [[noreturn]] void becomeProgramOnTerminal(const std::string& program) const {
@@ -225,10 +225,14 @@ TEST_P(TerminalSignal, EndsTheProgramAndRestoresSettings) {
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, TerminalSignal,
-    testing::Values(EndingSignal{"CtrlC", SIGINT, "\x03"}, EndingSignal{"CtrlBackslash", SIGQUIT, "\x1c"},
-                    EndingSignal{"Terminate", SIGTERM, ""}, EndingSignal{"HangUp", SIGHUP, ""}),
-    [](const testing::TestParamInfo<EndingSignal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals,
+                         TerminalSignal,
+                         testing::Values(EndingSignal{"CtrlC", SIGINT, "\x03"},
+                                         EndingSignal{"CtrlBackslash", SIGQUIT, "\x1c"},
+                                         EndingSignal{"Terminate", SIGTERM, ""},
+                                         EndingSignal{"HangUp", SIGHUP, ""}),
+                         [](const testing::TestParamInfo<EndingSignal>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -27,25 +27,27 @@ void PrintTo(const TextCase& testCase, std::ostream* output) { *output << testCa
 
 class TextBytes : public testing::TestWithParam<TextCase> {};
 
-TEST_P(TextBytes, MatchesTheBytesShownToTheUser) {
-  EXPECT_EQ(GetParam().actual, GetParam().bytes);
-}
+TEST_P(TextBytes, MatchesTheBytesShownToTheUser) { EXPECT_EQ(GetParam().actual, GetParam().bytes); }
 
 // The pieces that the program writes around a number are checked together
 // with that number, as the user sees them.
 INSTANTIATE_TEST_SUITE_P(
-    Texts, TextBytes,
+    Texts,
+    TextBytes,
     testing::Values(
         TextCase{"title", texts::title, expected::title()},
         TextCase{"prompt", texts::prompt, expected::prompt()},
-        TextCase{"rangeError", std::string(texts::rangeErrorHead) + "33" + texts::rangeErrorTail + "\n",
+        TextCase{"rangeError",
+                 std::string(texts::rangeErrorHead) + "33" + texts::rangeErrorTail + "\n",
                  expected::rangeError()},
         TextCase{"resultLine",
                  std::string(texts::resultLineHead) + "5" + texts::resultLineMiddle + "120" +
                      texts::resultLineTail,
                  expected::resultLine("5", "120")},
-        TextCase{"closingNotice", std::string(texts::closingNotice) + "\n", expected::closingNotice()},
-        TextCase{"invalidInputError", std::string(texts::invalidInputError) + "\n",
+        TextCase{
+            "closingNotice", std::string(texts::closingNotice) + "\n", expected::closingNotice()},
+        TextCase{"invalidInputError",
+                 std::string(texts::invalidInputError) + "\n",
                  expected::invalidInputError()}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 

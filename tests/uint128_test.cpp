@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,18 +81,26 @@ TEST_P(Uint128Decimal, PrintsPlainDecimalWithoutLeadingZeros) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, Uint128Decimal,
+    Values,
+    Uint128Decimal,
     testing::Values(
-        DecimalCase{"Zero", 0, {}, "0"}, DecimalCase{"OneDigit", 7, {}, "7"},
+        DecimalCase{"Zero", 0, {}, "0"},
+        DecimalCase{"OneDigit", 7, {}, "7"},
         DecimalCase{"TenDigits", 1000000000, {}, "1000000000"},
         DecimalCase{"CarryIntoSecondLimb", 4294967295U, {4294967295U}, "18446744065119617025"},
         DecimalCase{"TwoToThe64", 1, {65536, 65536, 65536, 65536}, "18446744073709551616"},
-        DecimalCase{"InnerZeroChunks", 1000000000, {1000000000, 1000000000},
+        DecimalCase{"InnerZeroChunks",
+                    1000000000,
+                    {1000000000, 1000000000},
                     "1000000000000000000000000000"},
-        DecimalCase{"TopBit", 2, {65536, 65536, 65536, 65536, 65536, 65536, 65536, 16384},
+        DecimalCase{"TopBit",
+                    2,
+                    {65536, 65536, 65536, 65536, 65536, 65536, 65536, 16384},
                     "170141183460469231731687303715884105728"},
-        DecimalCase{"TwoToThe128WrapsToZero", 1,
-                    {65536, 65536, 65536, 65536, 65536, 65536, 65536, 65536}, "0"}),
+        DecimalCase{"TwoToThe128WrapsToZero",
+                    1,
+                    {65536, 65536, 65536, 65536, 65536, 65536, 65536, 65536},
+                    "0"}),
     [](const testing::TestParamInfo<DecimalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

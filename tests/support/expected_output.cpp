@@ -14,7 +14,12 @@ struct LetterBytes {
 };
 
 constexpr LetterBytes letterBytes[] = {
-    {"ą", '\xA5'}, {"ę", '\xA9'}, {"ć", '\x86'}, {"ł", '\x88'}, {"Ł", '\x9D'}, {"Ą", '\xA4'},
+    {"ą", '\xA5'},
+    {"ę", '\xA9'},
+    {"ć", '\x86'},
+    {"ł", '\x88'},
+    {"Ł", '\x9D'},
+    {"Ą", '\xA4'},
 };
 
 }  // namespace
@@ -46,9 +51,10 @@ std::string cp852(std::string_view utf8Text) {
 std::string terminalForm(std::string_view programBytes) {
   std::string shown;
   for (const char byte : programBytes) {
-    const auto* letter =
-        std::find_if(std::begin(letterBytes), std::end(letterBytes),
-                     [byte](const LetterBytes& candidate) { return candidate.cp852 == byte; });
+    const auto* letter = std::find_if(
+        std::begin(letterBytes), std::end(letterBytes), [byte](const LetterBytes& candidate) {
+          return candidate.cp852 == byte;
+        });
     if (letter != std::end(letterBytes)) {
       shown += letter->utf8;
     } else if (byte == '\n') {

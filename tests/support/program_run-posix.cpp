@@ -83,8 +83,8 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
   collect(output[0], error[0], run);
   int status = 0;
   waitpid(child, &status, 0);
-  run.duration =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (written != static_cast<ssize_t>(standardInput.size())) {
     run.standardError += "[test: input not fully written]";

@@ -24,7 +24,7 @@ struct Pipe {
 Pipe makePipe(bool childReads) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Pipe made;
-  if (!CreatePipe(&made.read, &made.write, &inheritable, 0)) {
+  if (CreatePipe(&made.read, &made.write, &inheritable, 0) == 0) {
     throw std::runtime_error("cannot create a pipe");
   }
   SetHandleInformation(childReads ? made.write : made.read, HANDLE_FLAG_INHERIT, 0);
@@ -35,7 +35,7 @@ std::string readAll(HANDLE source) {
   std::string bytes;
   std::array<char, 4096> chunk{};
   DWORD count = 0;
-  while (ReadFile(source, chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr) &&
+  while (ReadFile(source, chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr) != 0 &&
          count > 0) {
     bytes.append(chunk.data(), count);
   }
@@ -60,16 +60,26 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
   startup.hStdError = error.write;
   PROCESS_INFORMATION process{};
   const auto start = std::chrono::steady_clock::now();
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
-                      &process)) {
+  if (CreateProcessA(nullptr,
+                     commandLine.data(),
+                     nullptr,
+                     nullptr,
+                     TRUE,
+                     0,
+                     nullptr,
+                     workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                     &startup,
+                     &process) == 0) {
     throw std::runtime_error("cannot start silnia.exe");
   }
   CloseHandle(input.read);
   CloseHandle(output.write);
   CloseHandle(error.write);
   DWORD written = 0;
-  WriteFile(input.write, standardInput.data(), static_cast<DWORD>(standardInput.size()), &written,
+  WriteFile(input.write,
+            standardInput.data(),
+            static_cast<DWORD>(standardInput.size()),
+            &written,
             nullptr);
   CloseHandle(input.write);
 
@@ -79,8 +89,8 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
   run.standardOutput = readAll(output.read);
   run.standardError = readAll(error.read);
   WaitForSingleObject(process.hProcess, INFINITE);
-  run.duration =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   DWORD exitCode = 0;
   GetExitCodeProcess(process.hProcess, &exitCode);
   run.exitStatus = static_cast<int>(exitCode);

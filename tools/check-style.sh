@@ -1,0 +1,24 @@
+#!/bin/sh
+# Fails when the code drifts from .clang-format or .clang-tidy.
+# The native files are checked with the compile commands of the default
+# build; the Windows files with clang aimed at mingw-w64 and its headers
+# (all but gcc's own intrinsics, which clang brings itself).
+set -eu
+cd "$(dirname "$0")/.."
+
+sources=$(git ls-files '*.cpp' '*.h' '*.c')
+echo "clang-format: $(echo "$sources" | wc -l) files"
+clang-format --dry-run -Werror $sources
+
+[ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
+windowsSources=$(git ls-files 'src/*-win32.cpp' 'tests/*-win32.cpp' 'tests/console_mode_probe.cpp')
+nativeSources=$(git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v -x -F "$windowsSources")
+echo "clang-tidy: $(echo "$nativeSources" | wc -l) native files"
+clang-tidy --quiet -p build/default $nativeSources
+
+mingwIncludes=$(x86_64-w64-mingw32-g++-posix -E -x c++ - -v </dev/null 2>&1 |
+  sed -n '/#include <...> search starts here/,/End of search list/p' | grep '^ ' |
+  grep -v -E '/include(-fixed)?$' | sed 's/^ /-isystem/')
+echo "clang-tidy: $(echo "$windowsSources" | wc -l) Windows files"
+clang-tidy --quiet $windowsSources -- --target=x86_64-w64-mingw32 -std=c++17 -nostdinc++ \
+  $mingwIncludes -Isrc -Itests/support
