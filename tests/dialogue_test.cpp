@@ -11,19 +11,9 @@
 #include <vector>
 
 #include "expected_output.h"
+#include "recording_platform.h"
 
 namespace {
-
-class RecordingPlatform final : public DialoguePlatform {
- public:
-  void sleepMilliseconds(unsigned milliseconds) override {
-    calls.push_back("sleep " + std::to_string(milliseconds));
-  }
-  void waitForKeyPress() override { calls.emplace_back("key"); }
-  void endProcess(int status) override { calls.push_back("exit " + std::to_string(status)); }
-
-  std::vector<std::string> calls;
-};
 
 const std::vector<std::string> keyWait = {"key"};
 const std::vector<std::string> sleepThenExit1 = {"sleep 6000", "exit 1"};
