@@ -172,6 +172,13 @@ std::string shownResultForFive() {
   return expected::terminalForm(expected::resultLine("5", "120") + expected::closingNotice());
 }
 
+void answerFiveAndReachKeyWait(TerminalSession& session) {
+  ASSERT_TRUE(session.readUntil(shownPrompt()));
+  session.type("5\n");
+  ASSERT_TRUE(session.readUntil(shownResultForFive()));
+  ASSERT_TRUE(session.waitForEchoOff());
+}
+
 TEST(Terminal, ShowsTitleAndPromptInUtf8BeforeAnythingIsTyped) {
   TerminalSession session;
   ASSERT_TRUE(session.readUntil(shownPrompt()));
@@ -180,10 +187,7 @@ TEST(Terminal, ShowsTitleAndPromptInUtf8BeforeAnythingIsTyped) {
 
 TEST(Terminal, KeyWaitTakesOneKeyWithoutEchoAndRestoresSettings) {
   TerminalSession session;
-  ASSERT_TRUE(session.readUntil(shownPrompt()));
-  session.type("5\n");
-  ASSERT_TRUE(session.readUntil(shownResultForFive()));
-  ASSERT_TRUE(session.waitForEchoOff());
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
 
   session.type("\033[A");  // an arrow key: three bytes for one key
 
@@ -208,10 +212,7 @@ class TerminalSignal : public testing::TestWithParam<EndingSignal> {};
 
 TEST_P(TerminalSignal, EndsTheProgramAndRestoresSettings) {
   TerminalSession session;
-  ASSERT_TRUE(session.readUntil(shownPrompt()));
-  session.type("5\n");
-  ASSERT_TRUE(session.readUntil(shownResultForFive()));
-  ASSERT_TRUE(session.waitForEchoOff());
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
 
   if (GetParam().typed.empty()) {
     kill(session.pid(), GetParam().signalNumber);

@@ -3,54 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "known_factorials.h"
 
-// Known values, not computed by the code under test.
-const std::vector<std::string> knownFactorials = {
-    "1",
-    "1",
-    "2",
-    "6",
-    "24",
-    "120",
-    "720",
-    "5040",
-    "40320",
-    "362880",
-    "3628800",
-    "39916800",
-    "479001600",
-    "6227020800",
-    "87178291200",
-    "1307674368000",
-    "20922789888000",
-    "355687428096000",
-    "6402373705728000",
-    "121645100408832000",
-    "2432902008176640000",
-    "51090942171709440000",
-    "1124000727777607680000",
-    "25852016738884976640000",
-    "620448401733239439360000",
-    "15511210043330985984000000",
-    "403291461126605635584000000",
-    "10888869450418352160768000000",
-    "304888344611713860501504000000",
-    "8841761993739701954543616000000",
-    "265252859812191058636308480000000",
-    "8222838654177922817725562880000000",
-    "263130836933693530167218012160000000",
-    "8683317618811886495518194401280000000",
-};
+namespace {
 
 TEST(Uint128, HoldsEveryFactorialFromZeroToThirtyThreeExactly) {
   Uint128 product{1};
-  for (std::uint32_t n = 0; n < knownFactorials.size(); ++n) {
+  for (std::uint32_t n = 0; n < std::size(knownFactorials); ++n) {
     if (n > 0) {
       product *= n;
     }

@@ -16,6 +16,9 @@ nativeSources=$(git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v -x -F "$windows
 echo "clang-tidy: $(echo "$nativeSources" | wc -l) native files"
 clang-tidy --quiet -p build/default $nativeSources
 
+echo "clang-tidy: the fuzz target"
+clang-tidy --quiet fuzz/dialogue_fuzzer.cpp -- -std=c++17 -Isrc -Itests/support
+
 mingwIncludes=$(x86_64-w64-mingw32-g++-posix -E -x c++ - -v </dev/null 2>&1 |
   sed -n '/#include <...> search starts here/,/End of search list/p' | grep '^ ' |
   grep -v -E '/include(-fixed)?$' | sed 's/^ /-isystem/')
