@@ -2,6 +2,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
 
 #include "program_run.h"
 
@@ -70,7 +71,7 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
                      &startup,
                      &process) == 0) {
-    throw std::runtime_error("cannot start silnia.exe");
+    throw std::runtime_error("cannot start silnia.exe, error " + std::to_string(GetLastError()));
   }
   CloseHandle(input.read);
   CloseHandle(output.write);
