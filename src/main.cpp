@@ -5,6 +5,6 @@
 
 int main() {
   prepareConsole();
-  SystemPlatform platform{std::cin};
+  SystemPlatform platform;
   return runFactorialDialogue(std::cin, std::cout, platform);
 }

@@ -110,8 +110,6 @@ void prepareConsole() {
   std::cout.rdbuf(terminalBuffer);
 }
 
-SystemPlatform::SystemPlatform(std::istream& keyInput) : keyInput(keyInput) {}
-
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   timespec remaining{static_cast<std::time_t>(milliseconds / 1000),
                      static_cast<long>(milliseconds % 1000) * 1000000L};
@@ -124,7 +122,7 @@ void SystemPlatform::waitForKeyPress() {
     waitForTerminalKey();
   } else {
     // A pipe or a file: the next byte after the line stands for the key.
-    keyInput.get();
+    std::cin.get();
   }
 }
 

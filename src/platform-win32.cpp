@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <istream>
 
 #include "platform.h"
 
@@ -17,8 +16,6 @@ void prepareConsole() {
   dwMode |= ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
   SetConsoleMode(konsola, dwMode);
 }
-
-SystemPlatform::SystemPlatform(std::istream& keyInput) : keyInput(keyInput) {}
 
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 

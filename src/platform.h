@@ -2,8 +2,6 @@
 // platform (platform-posix.cpp, platform-win32.cpp).
 #pragma once
 
-#include <iosfwd>
-
 #include "dialogue_platform.h"
 
 // Makes standard output show the texts as meant. Runs before the first text.
@@ -11,14 +9,9 @@ void prepareConsole();
 
 class SystemPlatform final : public DialoguePlatform {
  public:
-  // keyInput is the stream the dialogue reads its line from; where no
-  // keyboard can be had, the key wait reads its next byte.
-  explicit SystemPlatform(std::istream& keyInput);
-
   void sleepMilliseconds(unsigned milliseconds) override;
+  // Where standard input is a pipe or a file rather than a terminal, POSIX
+  // systems take the next byte of std::cin, the stream of the line.
   void waitForKeyPress() override;
   void endProcess(int status) override;
-
- private:
-  std::istream& keyInput;
 };

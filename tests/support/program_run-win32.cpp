@@ -43,6 +43,32 @@ std::string readAll(HANDLE source) {
   return bytes;
 }
 
+// Wine now and then fails to create a process while many start at once; a
+// program that cannot start at all still fails every attempt.
+bool startWithRetries(std::string& commandLine,
+                      const std::string& workingDirectory,
+                      STARTUPINFOA& startup,
+                      PROCESS_INFORMATION& process) {
+  constexpr int attempts = 3;
+  constexpr DWORD pauseMilliseconds = 200;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    if (CreateProcessA(nullptr,
+                       commandLine.data(),
+                       nullptr,
+                       nullptr,
+                       TRUE,
+                       0,
+                       nullptr,
+                       workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                       &startup,
+                       &process) != 0) {
+      return true;
+    }
+    Sleep(pauseMilliseconds);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string silniaProgramPath() { return programDirectory() + "silnia.exe"; }
@@ -61,16 +87,7 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
   startup.hStdError = error.write;
   PROCESS_INFORMATION process{};
   const auto start = std::chrono::steady_clock::now();
-  if (CreateProcessA(nullptr,
-                     commandLine.data(),
-                     nullptr,
-                     nullptr,
-                     TRUE,
-                     0,
-                     nullptr,
-                     workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-                     &startup,
-                     &process) == 0) {
+  if (!startWithRetries(commandLine, workingDirectory, startup, process)) {
     throw std::runtime_error("cannot start silnia.exe, error " + std::to_string(GetLastError()));
   }
   CloseHandle(input.read);
