@@ -4,22 +4,16 @@
 // leave 7 behind, and one that sets the whole mode leaves 5.
 #include <windows.h>
 
-#include <array>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
+
+#include "windows_process.h"
 
 namespace {
 
 constexpr int noConsole = 77;
 constexpr DWORD modeBefore = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
-
-std::string siblingProgram(const char* name) {
-  std::array<char, MAX_PATH> path{};
-  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  std::string directory(path.data(), length);
-  directory.erase(directory.find_last_of("\\/") + 1);
-  return directory + name;
-}
 
 bool runSilniaOnConsole(HANDLE console, const std::string& input) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -29,26 +23,8 @@ bool runSilniaOnConsole(HANDLE console, const std::string& input) {
     return false;
   }
   SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inputRead;
-  startup.hStdOutput = console;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION process{};
-  std::string commandLine = "\"" + siblingProgram("silnia.exe") + "\"";
-  if (CreateProcessA(nullptr,
-                     commandLine.data(),
-                     nullptr,
-                     nullptr,
-                     TRUE,
-                     0,
-                     nullptr,
-                     nullptr,
-                     &startup,
-                     &process) == 0) {
-    return false;
-  }
+  const PROCESS_INFORMATION process =
+      startSilniaExe(inputRead, console, GetStdHandle(STD_ERROR_HANDLE));
   CloseHandle(inputRead);
   DWORD written = 0;
   WriteFile(inputWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
@@ -72,7 +48,12 @@ int main(int argumentCount, char** arguments) {
       mode != modeBefore) {
     return noConsole;
   }
-  if (!runSilniaOnConsole(console, "5\n")) {
+  try {
+    if (!runSilniaOnConsole(console, "5\n")) {
+      return 3;
+    }
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
     return 3;
   }
   if (GetConsoleMode(console, &mode) == 0) {

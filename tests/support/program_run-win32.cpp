@@ -2,19 +2,11 @@
 
 #include <array>
 #include <stdexcept>
-#include <string>
 
 #include "program_run.h"
+#include "windows_process.h"
 
 namespace {
-
-std::string programDirectory() {
-  std::array<char, MAX_PATH> path{};
-  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  std::string directory(path.data(), length);
-  directory.erase(directory.find_last_of("\\/") + 1);
-  return directory;
-}
 
 struct Pipe {
   HANDLE read = nullptr;
@@ -43,53 +35,17 @@ std::string readAll(HANDLE source) {
   return bytes;
 }
 
-// Wine now and then fails to create a process while many start at once; a
-// program that cannot start at all still fails every attempt.
-bool startWithRetries(std::string& commandLine,
-                      const std::string& workingDirectory,
-                      STARTUPINFOA& startup,
-                      PROCESS_INFORMATION& process) {
-  constexpr int attempts = 3;
-  constexpr DWORD pauseMilliseconds = 200;
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
-    if (CreateProcessA(nullptr,
-                       commandLine.data(),
-                       nullptr,
-                       nullptr,
-                       TRUE,
-                       0,
-                       nullptr,
-                       workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-                       &startup,
-                       &process) != 0) {
-      return true;
-    }
-    Sleep(pauseMilliseconds);
-  }
-  return false;
-}
-
 }  // namespace
 
-std::string silniaProgramPath() { return programDirectory() + "silnia.exe"; }
+std::string silniaProgramPath() { return silniaExePath(); }
 
 ProgramRun runSilnia(const std::string& standardInput, const std::string& workingDirectory) {
-  std::string commandLine = "\"" + silniaProgramPath() + "\"";
   const Pipe input = makePipe(true);
   const Pipe output = makePipe(false);
   const Pipe error = makePipe(false);
-
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.read;
-  startup.hStdOutput = output.write;
-  startup.hStdError = error.write;
-  PROCESS_INFORMATION process{};
   const auto start = std::chrono::steady_clock::now();
-  if (!startWithRetries(commandLine, workingDirectory, startup, process)) {
-    throw std::runtime_error("cannot start silnia.exe, error " + std::to_string(GetLastError()));
-  }
+  const PROCESS_INFORMATION process =
+      startSilniaExe(input.read, output.write, error.write, workingDirectory);
   CloseHandle(input.read);
   CloseHandle(output.write);
   CloseHandle(error.write);
