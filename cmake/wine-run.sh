@@ -1,6 +1,5 @@
 #!/bin/sh
-# Runs a Windows test program under wine: quiet, never on the terminal's
-# input, with a wine server that stays up between the many short runs.
+# Runs a Windows test program under wine: quiet, and never on the terminal's
+# input. cmake/wine-warm-up.sh, run first, keeps one wine server up.
 export WINEDEBUG=-all
-wineserver -p >/dev/null 2>&1 || true
 exec wine "$@" </dev/null

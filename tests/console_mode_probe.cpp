@@ -15,24 +15,17 @@ namespace {
 constexpr int noConsole = 77;
 constexpr DWORD modeBefore = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
 
-bool runSilniaOnConsole(HANDLE console, const std::string& input) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE inputRead = nullptr;
-  HANDLE inputWrite = nullptr;
-  if (CreatePipe(&inputRead, &inputWrite, &inheritable, 0) == 0) {
-    return false;
-  }
-  SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+void runSilniaOnConsole(HANDLE console, const std::string& input) {
+  const Pipe pipe = makePipe(true);
   const PROCESS_INFORMATION process =
-      startSilniaExe(inputRead, console, GetStdHandle(STD_ERROR_HANDLE));
-  CloseHandle(inputRead);
+      startSilniaExe(pipe.read, console, GetStdHandle(STD_ERROR_HANDLE));
+  CloseHandle(pipe.read);
   DWORD written = 0;
-  WriteFile(inputWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-  CloseHandle(inputWrite);
+  WriteFile(pipe.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(pipe.write);
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return true;
 }
 
 }  // namespace
@@ -49,9 +42,7 @@ int main(int argumentCount, char** arguments) {
     return noConsole;
   }
   try {
-    if (!runSilniaOnConsole(console, "5\n")) {
-      return 3;
-    }
+    runSilniaOnConsole(console, "5\n");
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 3;

@@ -8,22 +8,6 @@
 
 namespace {
 
-struct Pipe {
-  HANDLE read = nullptr;
-  HANDLE write = nullptr;
-};
-
-// The child's end is inherited, ours is not.
-Pipe makePipe(bool childReads) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  Pipe made;
-  if (CreatePipe(&made.read, &made.write, &inheritable, 0) == 0) {
-    throw std::runtime_error("cannot create a pipe");
-  }
-  SetHandleInformation(childReads ? made.write : made.read, HANDLE_FLAG_INHERIT, 0);
-  return made;
-}
-
 std::string readAll(HANDLE source) {
   std::string bytes;
   std::array<char, 4096> chunk{};
@@ -36,8 +20,6 @@ std::string readAll(HANDLE source) {
 }
 
 }  // namespace
-
-std::string silniaProgramPath() { return silniaExePath(); }
 
 ProgramRun runSilnia(const std::string& standardInput, const std::string& workingDirectory) {
   const Pipe input = makePipe(true);

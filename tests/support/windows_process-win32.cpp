@@ -3,12 +3,24 @@
 #include <array>
 #include <stdexcept>
 
-std::string silniaExePath() {
+#include "program_run.h"
+
+std::string silniaProgramPath() {
   std::array<char, MAX_PATH> path{};
   const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
   std::string directory(path.data(), length);
   directory.erase(directory.find_last_of("\\/") + 1);
   return directory + "silnia.exe";
+}
+
+Pipe makePipe(bool childReads) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Pipe made;
+  if (CreatePipe(&made.read, &made.write, &inheritable, 0) == 0) {
+    throw std::runtime_error("cannot create a pipe");
+  }
+  SetHandleInformation(childReads ? made.write : made.read, HANDLE_FLAG_INHERIT, 0);
+  return made;
 }
 
 PROCESS_INFORMATION startSilniaExe(HANDLE input,
@@ -21,7 +33,7 @@ PROCESS_INFORMATION startSilniaExe(HANDLE input,
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = error;
-  std::string commandLine = "\"" + silniaExePath() + "\"";
+  std::string commandLine = "\"" + silniaProgramPath() + "\"";
   PROCESS_INFORMATION process{};
   // Wine now and then fails to create a process while many start at once; a
   // program that cannot start at all still fails every attempt.

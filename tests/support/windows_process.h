@@ -1,12 +1,18 @@
 // Starting silnia.exe from a Windows test program: the program lies next to
-// the test program, and its standard handles are given.
+// the test program (see silniaProgramPath), and its standard handles are given.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-std::string silniaExePath();
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+// A pipe whose child end is inheritable and whose other end is not.
+Pipe makePipe(bool childReads);
 
 // The three handles must be inheritable. Throws when silnia.exe cannot start.
 PROCESS_INFORMATION startSilniaExe(HANDLE input,
