@@ -1,10 +1,10 @@
 #include "dialogue.h"
 
-#include <istream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
+#include "number_line.h"
 #include "texts.h"
 #include "uint128.h"
 
@@ -47,8 +47,8 @@ int closeAfterInvalidInput(std::ostream& output, DialoguePlatform& platform) {
 int runFactorialDialogue(std::istream& input, std::ostream& output, DialoguePlatform& platform) {
   output << texts::title << texts::prompt;
 
-  std::string liczbaString;
-  std::getline(input, liczbaString);
+  // What the conversion needs of the line, however long the line is.
+  const std::string liczbaString = readNumberLine(input);
 
   int liczbaInteger = 0;
   try {

@@ -17,6 +17,9 @@ void prepareConsole() {
   SetConsoleMode(konsola, dwMode);
 }
 
+// A Windows console shows the code page 852 bytes themselves.
+bool showsUtf8(std::FILE* /*stream*/) { return false; }
+
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
 void SystemPlatform::waitForKeyPress() {
@@ -24,5 +27,3 @@ void SystemPlatform::waitForKeyPress() {
   // to the null device.
   std::system("pause>nul");
 }
-
-void SystemPlatform::endProcess(int status) { std::exit(status); }

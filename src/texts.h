@@ -30,4 +30,10 @@ inline constexpr char invalidInputError[] =
     "\n\n\033[0;37;41mB\x9D\xA4"
     "D:\033[0m Nie wpisano dodatniej liczby ca\x88kowitej... \a";
 
+// On standard error, after a run whose output the system did not take; the
+// system's reason follows.
+inline constexpr char lostOutputError[] =
+    "B\x9D\xA4"
+    "D: nie da si\xA9 zapisa\x86 tekstu programu: ";
+
 }  // namespace texts

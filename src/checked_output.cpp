@@ -1,0 +1,48 @@
+#include "checked_output.h"
+
+#include <cerrno>
+
+namespace {
+
+// A failed call that left errno unset still lost bytes.
+constexpr int unknownError = EIO;
+
+}  // namespace
+
+CheckedOutputBuffer::CheckedOutputBuffer(std::FILE* file) : file(file) {}
+
+void CheckedOutputBuffer::noteFailure() {
+  if (!firstFailure) {
+    firstFailure = errno != 0 ? errno : unknownError;
+  }
+}
+
+CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type character) {
+  if (traits_type::eq_int_type(character, traits_type::eof())) {
+    return traits_type::not_eof(character);
+  }
+  errno = 0;
+  if (std::fputc(traits_type::to_char_type(character), file) == EOF) {
+    noteFailure();
+    return traits_type::eof();
+  }
+  return character;
+}
+
+std::streamsize CheckedOutputBuffer::xsputn(const char_type* characters, std::streamsize count) {
+  errno = 0;
+  const std::size_t written = std::fwrite(characters, 1, static_cast<std::size_t>(count), file);
+  if (written != static_cast<std::size_t>(count)) {
+    noteFailure();
+  }
+  return static_cast<std::streamsize>(written);
+}
+
+int CheckedOutputBuffer::sync() {
+  errno = 0;
+  if (std::fflush(file) != 0) {
+    noteFailure();
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,27 @@
+// Standard output and standard error as stream buffers over C stdio that
+// notice every byte the system does not take: the run must not report
+// success after output was lost.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <streambuf>
+
+class CheckedOutputBuffer final : public std::streambuf {
+ public:
+  explicit CheckedOutputBuffer(std::FILE* file);
+
+  // The errno of the first write or flush that failed, if any did.
+  [[nodiscard]] std::optional<int> firstError() const { return firstFailure; }
+
+ protected:
+  int_type overflow(int_type character) override;
+  std::streamsize xsputn(const char_type* characters, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void noteFailure();
+
+  std::FILE* file;
+  std::optional<int> firstFailure;
+};
