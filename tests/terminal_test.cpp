@@ -1,7 +1,8 @@
 // The program on a pseudo-terminal, as a user at a Linux terminal meets it:
 // the prompt shows before anything is typed, the Polish letters are UTF-8,
 // and the key wait takes one key without echo and leaves the terminal
-// settings as they were, also when a signal ends the program during it.
+// settings as they were, also when a signal ends the program during it and
+// when job control stops, continues or ends it.
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -39,30 +40,72 @@ bool sameSettings(const termios& left, const termios& right) {
          left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag;
 }
 
+// How the program is started on the pseudo-terminal.
+struct SessionStart {
+  // false: the program leads a session of its own, as when a terminal
+  // emulator starts it, and its process group is orphaned, so the kernel
+  // discards stops. true: a job-control shell leads the session and starts
+  // the program as a foreground job.
+  bool underShell = false;
+  // Whether that shell, like bash, puts its own settings on the terminal
+  // when a job stops; dash leaves them as the job left them.
+  bool shellRestoresSettings = false;
+  bool stopSignalIgnored = false;
+};
+
+// A small job-control shell: it reports each change of the job that
+// waitpid(WUNTRACED) shows, takes the foreground back when the job stops,
+// and obeys one-letter commands.
+namespace shell {
+constexpr char foreground = 'F';  // fg
+constexpr char background = 'B';  // bg
+constexpr char terminate = 'K';   // kill %1: SIGTERM, then SIGCONT
+}  // namespace shell
+
 class TerminalSession {
  public:
-  TerminalSession() {
+  explicit TerminalSession(SessionStart start = {}) : start(start) {
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
       throw std::runtime_error("no pseudo-terminal");
     }
     tcgetattr(slave, &settingsBefore);
-    const std::string program = silniaProgramPath();
+    std::array<int, 2> commandPipe{};
+    std::array<int, 2> reportPipe{};
+    if (pipe(commandPipe.data()) != 0 || pipe(reportPipe.data()) != 0) {
+      throw std::runtime_error("no pipes");
+    }
+    const std::string path = silniaProgramPath();
     child = fork();
     if (child == 0) {
-      becomeProgramOnTerminal(program);
+      close(commandPipe[1]);
+      close(reportPipe[0]);
+      if (start.underShell) {
+        runShell(path, commandPipe[0], reportPipe[1]);
+      }
+      setsid();
+      becomeProgramOnTerminal(path);
     }
+    close(commandPipe[0]);
+    close(reportPipe[1]);
+    commands = commandPipe[1];
+    reports = reportPipe[0];
+    program = start.underShell ? readReport() : child;
   }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   TerminalSession(TerminalSession&&) = delete;
   TerminalSession& operator=(TerminalSession&&) = delete;
   ~TerminalSession() {
+    if (program > 0 && program != child) {
+      kill(program, SIGKILL);
+    }
     if (child > 0) {
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
     }
-    close(master);
-    close(slave);
+    for (const int descriptor : {master, slave, commands, reports}) {
+      close(descriptor);
+    }
   }
 
   // Reads until the transcript holds the text; false on timeout.
@@ -88,6 +131,8 @@ class TerminalSession {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  void tellShell(char command) const { ASSERT_EQ(write(commands, &command, 1), 1); }
+
   [[nodiscard]] bool waitForEchoOff() const {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -99,17 +144,42 @@ class TerminalSession {
     return false;
   }
 
-  int waitForEnd() {
+  // The next change of the program as waitpid(WUNTRACED) reports it: a
+  // stop or its end. -1 on timeout.
+  int nextChange() {
+    if (start.underShell) {
+      const int status = readReport();
+      if (status != -1 && !WIFSTOPPED(status)) {
+        program = -1;
+      }
+      return status;
+    }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    while (waitpid(child, &status, WNOHANG | WUNTRACED) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         return -1;
       }
       std::this_thread::sleep_for(10ms);
     }
-    child = -1;
+    if (!WIFSTOPPED(status)) {
+      child = -1;
+      program = -1;
+    }
     return status;
+  }
+
+  int waitForEnd() { return nextChange(); }
+
+  // True if nothing changes for that long.
+  bool unchangedFor(std::chrono::milliseconds time) {
+    if (start.underShell) {
+      pollfd report{reports, POLLIN, 0};
+      return poll(&report, 1, static_cast<int>(time.count())) == 0;
+    }
+    std::this_thread::sleep_for(time);
+    int status = 0;
+    return waitpid(child, &status, WNOHANG | WUNTRACED) == 0;
   }
 
   [[nodiscard]] termios settings() const {
@@ -118,30 +188,111 @@ class TerminalSession {
     return now;
   }
 
+  void changeSettings(const termios& changed) const { tcsetattr(slave, TCSANOW, &changed); }
+
   [[nodiscard]] int unreadInput() const {
     int count = -1;
     ioctl(slave, FIONREAD, &count);
     return count;
   }
 
-  [[nodiscard]] pid_t pid() const { return child; }
+  [[nodiscard]] pid_t pid() const { return program; }
   [[nodiscard]] const termios& settingsAtStart() const { return settingsBefore; }
 
  private:
-  [[noreturn]] void becomeProgramOnTerminal(const std::string& program) const {
+  [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput) {
     setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    // A shell changes the terminal also while a job has the foreground.
+    std::signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      close(commandInput);
+      close(reportOutput);
+      setpgid(0, 0);
+      tcsetpgrp(slave, getpid());
+      becomeProgramOnTerminal(path);
+    }
+    setpgid(job, job);
+    tcsetpgrp(slave, job);
+    writeReport(reportOutput, job);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WNOHANG | WUNTRACED) == job) {
+        if (WIFSTOPPED(status)) {
+          tcsetpgrp(slave, getpgrp());
+          if (start.shellRestoresSettings) {
+            tcsetattr(slave, TCSADRAIN, &settingsBefore);
+          }
+        }
+        writeReport(reportOutput, status);
+        if (!WIFSTOPPED(status)) {
+          _exit(0);
+        }
+      }
+      pollfd command{commandInput, POLLIN, 0};
+      if (poll(&command, 1, 10) > 0) {
+        char letter = 0;
+        if (read(commandInput, &letter, 1) != 1) {
+          kill(job, SIGKILL);
+          _exit(0);
+        }
+        obey(letter, job);
+      }
+    }
+  }
+
+  void obey(char letter, pid_t job) const {
+    switch (letter) {
+      case shell::foreground:
+        tcsetpgrp(slave, job);
+        kill(-job, SIGCONT);
+        break;
+      case shell::background:
+        kill(-job, SIGCONT);
+        break;
+      case shell::terminate:
+        kill(-job, SIGTERM);
+        kill(-job, SIGCONT);
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void writeReport(int reportOutput, int value) {
+    if (write(reportOutput, &value, sizeof value) != sizeof value) {
+      _exit(1);
+    }
+  }
+
+  int readReport() const {
+    pollfd report{reports, POLLIN, 0};
+    int value = -1;
+    if (poll(&report, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0 ||
+        read(reports, &value, sizeof value) != sizeof value) {
+      return -1;
+    }
+    return value;
+  }
+
+  [[noreturn]] void becomeProgramOnTerminal(const std::string& path) const {
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
-    close(master);
-    close(slave);
+    for (const int descriptor : {master, slave}) {
+      close(descriptor);
+    }
     const rlimit noCoreFile{0, 0};
     setrlimit(RLIMIT_CORE, &noCoreFile);
-    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
       std::signal(signalNumber, SIG_DFL);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (start.stopSignalIgnored) {
+      std::signal(SIGTSTP, SIG_IGN);
+    }
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
 
@@ -159,9 +310,13 @@ class TerminalSession {
     return true;
   }
 
+  SessionStart start;
   int master = -1;
   int slave = -1;
-  pid_t child = -1;
+  int commands = -1;
+  int reports = -1;
+  pid_t child = -1;    // the program, or the shell that runs it
+  pid_t program = -1;  // the program
   termios settingsBefore{};
   std::string transcript;
 };
@@ -235,5 +390,114 @@ INSTANTIATE_TEST_SUITE_P(Signals,
                          [](const testing::TestParamInfo<EndingSignal>& info) {
                            return std::string(info.param.name);
                          });
+
+const SessionStart underDash{true, false, false};
+const SessionStart underBash{true, true, false};
+
+// The terminal as a user may leave it while the run is stopped.
+termios withOtherEraseKey(termios settings) {
+  settings.c_cc[VERASE] = settings.c_cc[VERASE] == '\b' ? '\x7f' : '\b';
+  return settings;
+}
+
+bool stoppedBy(int status, int signalNumber) {
+  return WIFSTOPPED(status) && WSTOPSIG(status) == signalNumber;
+}
+
+void stopWithCtrlZ(TerminalSession& session) {
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("\x1a");
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+}
+
+// One key after fg ends the run with status 0, not echoed, and the
+// settings are the ones the terminal had when the run was continued.
+void continueAndPressKey(TerminalSession& session, const termios& settingsWhenContinued) {
+  session.tellShell(shell::foreground);
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  EXPECT_TRUE(sameSettings(session.settings(), settingsWhenContinued));
+  EXPECT_EQ(session.unreadInput(), 0);
+}
+
+TEST(TerminalJobControl, CtrlZStopsTheRunWithTheSettingsAsBeforeTheWait) {
+  TerminalSession session{underDash};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+TEST(TerminalJobControl, ContinuedInTheForegroundWaitsForOneKeyWithoutEcho) {
+  TerminalSession session{underBash};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  continueAndPressKey(session, session.settingsAtStart());
+}
+
+TEST(TerminalJobControl, SettingChangedWhileStoppedIsTheOneRestoredAtTheEnd) {
+  TerminalSession session{underBash};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  const termios changed = withOtherEraseKey(session.settingsAtStart());
+  session.changeSettings(changed);
+  continueAndPressKey(session, changed);
+}
+
+TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminalAlone) {
+  TerminalSession session{underBash};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  const termios shellSettings = withOtherEraseKey(session.settingsAtStart());
+  session.changeSettings(shellSettings);
+
+  session.tellShell(shell::terminate);
+
+  const int status = session.nextChange();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
+}
+
+// Under dash, so that nothing but the program could change the settings.
+TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUntouched) {
+  TerminalSession session{underDash};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  const termios shellSettings = withOtherEraseKey(session.settingsAtStart());
+  session.changeSettings(shellSettings);
+
+  session.tellShell(shell::background);
+
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
+  EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
+  continueAndPressKey(session, shellSettings);
+}
+
+TEST(TerminalJobControl, IgnoredCtrlZStaysIgnored) {
+  TerminalSession session{SessionStart{true, true, true}};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("\x1a");
+  EXPECT_TRUE(session.unchangedFor(300ms));
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+// Started straight from a terminal emulator, the run's process group is
+// orphaned: the kernel discards the stop, and the wait goes on in key mode.
+TEST(TerminalJobControl, OrphanedRunWaitsOnInKeyModeAfterCtrlZ) {
+  TerminalSession session;
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("\x1a");
+  EXPECT_TRUE(session.unchangedFor(300ms));
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
 
 }  // namespace
