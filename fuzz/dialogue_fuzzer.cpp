@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <istream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "expected_output.h"
 #include "known_factorials.h"
 #include "recording_platform.h"
+#include "trickle_buffer.h"
 
 namespace {
 
@@ -61,19 +63,29 @@ ModelRun model(std::string_view input) {
   return {expected::resultRun(std::to_string(value), knownFactorials[value]), 0, {"key"}};
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  std::istringstream standardInput{input};
+bool runMatches(std::istream& standardInput, const ModelRun& expectedRun) {
   std::ostringstream standardOutput;
   RecordingPlatform platform;
-
   const int status = runFactorialDialogue(standardInput, standardOutput, platform);
+  return standardOutput.str() == expectedRun.output && status == expectedRun.status &&
+         platform.calls == expectedRun.calls;
+}
 
+}  // namespace
+
+// Each input runs twice: from one whole buffer, and from a buffer that
+// serves 1 to 7 bytes per refill (chosen by the input's length), so that
+// the reader's block ends fall anywhere.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
   const ModelRun expectedRun = model(input);
-  if (standardOutput.str() != expectedRun.output || status != expectedRun.status ||
-      platform.calls != expectedRun.calls) {
+
+  std::istringstream whole{input};
+  const std::size_t bytesPerRefill =
+      fewestBytesPerRefill + size % (mostBytesPerRefill - fewestBytesPerRefill + 1);
+  TrickleBuffer trickle{input, bytesPerRefill};
+  std::istream trickling{&trickle};
+  if (!runMatches(whole, expectedRun) || !runMatches(trickling, expectedRun)) {
     std::abort();
   }
   return 0;

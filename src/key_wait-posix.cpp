@@ -17,8 +17,8 @@
 
 namespace {
 
-// Signals that would end the program while the terminal has no echo.
-constexpr std::array<int, 4> endingSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Four that would end the program while the terminal has no echo, the stop
+// from the keyboard, and the continue after any stop.
 constexpr std::array<int, 6> handledSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
 
 // Bytes of one key that may still be on their way, like the rest of an

@@ -12,7 +12,7 @@ namespace {
 // More digits than any int has: the number is then out of range, as the
 // whole line would be.
 constexpr std::size_t keptSignificantDigits = 11;
-constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::size_t chunkSize = 16 * 1024;
 constexpr std::string_view leadingWhiteSpace = " \t\n\v\f\r";
 
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
@@ -111,7 +111,8 @@ class NumberScan {
 
 std::string readNumberLine(std::istream& input) {
   NumberScan scan;
-  std::array<char, chunkSize> chunk{};
+  // Not cleared first: getline fills what is read.
+  std::array<char, chunkSize> chunk;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   for (;;) {
     input.getline(chunk.data(), chunk.size());
     // failbit alone: the chunk is full and the line goes on.

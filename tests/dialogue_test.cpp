@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <istream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "expected_output.h"
 #include "recording_platform.h"
+#include "trickle_buffer.h"
 
 namespace {
 
@@ -30,16 +32,29 @@ void PrintTo(const DialogueCase& testCase, std::ostream* output) { *output << te
 
 class Dialogue : public testing::TestWithParam<DialogueCase> {};
 
-TEST_P(Dialogue, WritesExactTextsAndEndsAsExpected) {
-  std::istringstream input{GetParam().input};
+void expectRun(std::istream& input, const DialogueCase& testCase) {
   std::ostringstream output;
   RecordingPlatform platform;
 
   const int status = runFactorialDialogue(input, output, platform);
 
-  EXPECT_EQ(output.str(), GetParam().output);
-  EXPECT_EQ(status, GetParam().status);
-  EXPECT_EQ(platform.calls, GetParam().platformCalls);
+  EXPECT_EQ(output.str(), testCase.output);
+  EXPECT_EQ(status, testCase.status);
+  EXPECT_EQ(platform.calls, testCase.platformCalls);
+}
+
+TEST_P(Dialogue, WritesExactTextsAndEndsAsExpected) {
+  std::istringstream input{GetParam().input};
+  expectRun(input, GetParam());
+}
+
+TEST_P(Dialogue, WritesTheSameWhereverTheInputBlocksEnd) {
+  for (std::size_t bytes = fewestBytesPerRefill; bytes <= mostBytesPerRefill; ++bytes) {
+    SCOPED_TRACE("bytes per refill: " + std::to_string(bytes));
+    TrickleBuffer trickle{GetParam().input, bytes};
+    std::istream input{&trickle};
+    expectRun(input, GetParam());
+  }
 }
 
 DialogueCase result(const char* name, std::string input, const char* number, const char* value) {
@@ -74,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     result("NoLineFeedAtEnd", "10", "10", "3628800"),
                     result("CarriageReturnBeforeLineFeed", "9\r\n", "9", "362880"),
                     result("OnlyFirstLineCounts", "2\n40\n", "2", "2"),
+                    result("ManyLeadingZeros", std::string(200000, '0') + "7\n", "7", "5040"),
                     rangeError("ThirtyFour", "34\n"),
                     rangeError("MinusThree", "-3\n"),
                     rangeError("MinusOne", "-1\n"),
@@ -82,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     rangeError("JustBeyondInt", "2147483648\n"),
                     rangeError("JustBelowInt", "-2147483649\n"),
                     rangeError("FarBeyond64Bits", "99999999999999999999999\n"),
+                    rangeError("VeryLongNumber", std::string(200000, '9') + "\n"),
                     invalidInput("Letters", "abc\n"),
                     invalidInput("EmptyLine", "\n"),
                     invalidInput("EndOfInputAtOnce", ""),

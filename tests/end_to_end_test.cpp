@@ -58,7 +58,7 @@ TEST(EndToEndWorkingFolder, KeyWaitLeavesNoFileBehind) {
                       ("silnia-folder-" +
                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::filesystem::create_directory(folder);
-  const ProgramRun run = runSilnia("5\n", folder.string());
+  const ProgramRun run = runSilnia("5\n", RunSetup{folder.string()});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   std::filesystem::remove_all(folder);

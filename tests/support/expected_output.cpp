@@ -86,6 +86,8 @@ std::string invalidInputError() {
   return cp852("\n\n\033[0;37;41mBŁĄD:\033[0m Nie wpisano dodatniej liczby całkowitej... \a\n");
 }
 
+std::string lostOutputHead() { return cp852("BŁĄD: nie da się zapisać tekstu programu: "); }
+
 std::string resultRun(std::string_view number, std::string_view value) {
   return title() + prompt() + resultLine(number, value) + closingNotice();
 }

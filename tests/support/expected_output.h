@@ -23,6 +23,9 @@ std::string resultLine(std::string_view number, std::string_view value);
 std::string closingNotice();
 std::string invalidInputError();
 
+// Standard error after output was lost, up to the system's reason.
+std::string lostOutputHead();
+
 // Everything a run writes, for each of its three endings.
 std::string resultRun(std::string_view number, std::string_view value);
 std::string rangeErrorRun();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -5,7 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "program_run.h"
 
@@ -20,12 +24,23 @@ std::string silniaProgramPath() {
   return directory + "silnia";
 }
 
+bool canSetUp(StandardOutput /*output*/) { return true; }
+
+std::string systemReason(int error) { return std::strerror(error); }
+
 namespace {
 
-void collect(int outputPipe, int errorPipe, ProgramRun& run) {
-  std::array<pollfd, 2> pipes{{{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}}};
-  std::array<std::string*, 2> targets{&run.standardOutput, &run.standardError};
-  int open = 2;
+struct Capture {
+  int descriptor;
+  std::string* target;
+};
+
+void collect(std::vector<Capture> captures) {
+  std::vector<pollfd> pipes;
+  for (const Capture& capture : captures) {
+    pipes.push_back({capture.descriptor, POLLIN, 0});
+  }
+  std::size_t open = pipes.size();
   while (open > 0) {
     if (poll(pipes.data(), pipes.size(), -1) < 0 && errno != EINTR) {
       break;
@@ -37,7 +52,7 @@ void collect(int outputPipe, int errorPipe, ProgramRun& run) {
       std::array<char, 4096> bytes{};
       const ssize_t count = read(pipes[i].fd, bytes.data(), bytes.size());
       if (count > 0) {
-        targets[i]->append(bytes.data(), static_cast<std::size_t>(count));
+        captures[i].target->append(bytes.data(), static_cast<std::size_t>(count));
       } else {
         close(pipes[i].fd);
         pipes[i].fd = -1;
@@ -47,9 +62,46 @@ void collect(int outputPipe, int errorPipe, ProgramRun& run) {
   }
 }
 
+// In the child, between fork and exec.
+void connectOutput(StandardOutput output, int pipeEnd) {
+  switch (output) {
+    case StandardOutput::fullDevice: {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, STDOUT_FILENO);
+      close(full);
+      break;
+    }
+    case StandardOutput::closed:
+      close(STDOUT_FILENO);
+      break;
+    default:
+      dup2(pipeEnd, STDOUT_FILENO);
+      break;
+  }
+  std::signal(SIGPIPE,
+              output == StandardOutput::readerGoneSigpipeIgnored ? SIG_IGN : SIG_DFL);
+}
+
+bool readerGone(StandardOutput output) {
+  return output == StandardOutput::readerGoneSigpipeIgnored ||
+         output == StandardOutput::readerGoneSigpipeDefault;
+}
+
+// True if the child ended within the time; its status is then in `status`.
+bool endsWithin(pid_t child, std::chrono::milliseconds time, int& status) {
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 }  // namespace
 
-ProgramRun runSilnia(const std::string& standardInput, const std::string& workingDirectory) {
+ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
   const std::string program = silniaProgramPath();
   std::array<int, 2> input{};
   std::array<int, 2> output{};
@@ -57,16 +109,23 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
   if (pipe(input.data()) != 0 || pipe(output.data()) != 0 || pipe(error.data()) != 0) {
     throw std::runtime_error("cannot create pipes");
   }
+  if (readerGone(setup.output)) {
+    // Gone before the program starts, so that its very first write fails.
+    close(output[0]);
+    output[0] = -1;
+  }
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     dup2(input[0], STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
+    connectOutput(setup.output, output[1]);
     dup2(error[1], STDERR_FILENO);
     for (const int descriptor : {input[0], input[1], output[0], output[1], error[0], error[1]}) {
-      close(descriptor);
+      if (descriptor >= 0) {
+        close(descriptor);
+      }
     }
-    if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) {
+    if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) {
       _exit(126);
     }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -77,12 +136,20 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
   close(error[1]);
   std::signal(SIGPIPE, SIG_IGN);
   const ssize_t written = write(input[1], standardInput.data(), standardInput.size());
+  ProgramRun run;
+  int status = 0;
+  run.endedWhileInputOpen =
+      setup.inputHeldOpen.count() > 0 && endsWithin(child, setup.inputHeldOpen, status);
   close(input[1]);
 
-  ProgramRun run;
-  collect(output[0], error[0], run);
-  int status = 0;
-  waitpid(child, &status, 0);
+  std::vector<Capture> captures{{error[0], &run.standardError}};
+  if (output[0] >= 0) {
+    captures.push_back({output[0], &run.standardOutput});
+  }
+  collect(captures);
+  if (!run.endedWhileInputOpen) {
+    waitpid(child, &status, 0);
+  }
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

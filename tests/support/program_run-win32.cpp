@@ -21,13 +21,31 @@ std::string readAll(HANDLE source) {
 
 }  // namespace
 
-ProgramRun runSilnia(const std::string& standardInput, const std::string& workingDirectory) {
+// Windows has neither /dev/full nor SIGPIPE; a pipe nobody reads makes
+// every write fail.
+bool canSetUp(StandardOutput output) {
+  return output == StandardOutput::pipe || output == StandardOutput::readerGoneSigpipeIgnored;
+}
+
+// msvcrt words its reasons in its own way (and wine reports a broken pipe
+// as EINVAL).
+std::string systemReason(int /*error*/) { return ""; }
+
+ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
+  if (!canSetUp(setup.output)) {
+    throw std::invalid_argument("no such standard output for Windows test runs");
+  }
   const Pipe input = makePipe(true);
-  const Pipe output = makePipe(false);
+  Pipe output = makePipe(false);
   const Pipe error = makePipe(false);
+  if (setup.output == StandardOutput::readerGoneSigpipeIgnored) {
+    // Gone before the program starts, so that its very first write fails.
+    CloseHandle(output.read);
+    output.read = nullptr;
+  }
   const auto start = std::chrono::steady_clock::now();
   const PROCESS_INFORMATION process =
-      startSilniaExe(input.read, output.write, error.write, workingDirectory);
+      startSilniaExe(input.read, output.write, error.write, setup.workingDirectory);
   CloseHandle(input.read);
   CloseHandle(output.write);
   CloseHandle(error.write);
@@ -37,12 +55,18 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
             static_cast<DWORD>(standardInput.size()),
             &written,
             nullptr);
+  ProgramRun run;
+  run.endedWhileInputOpen =
+      setup.inputHeldOpen.count() > 0 &&
+      WaitForSingleObject(process.hProcess, static_cast<DWORD>(setup.inputHeldOpen.count())) ==
+          WAIT_OBJECT_0;
   CloseHandle(input.write);
 
-  ProgramRun run;
   // The program writes little, so reading one pipe after the other cannot
   // fill the second one.
-  run.standardOutput = readAll(output.read);
+  if (output.read != nullptr) {
+    run.standardOutput = readAll(output.read);
+  }
   run.standardError = readAll(error.read);
   WaitForSingleObject(process.hProcess, INFINITE);
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -52,7 +76,9 @@ ProgramRun runSilnia(const std::string& standardInput, const std::string& workin
   run.exitStatus = static_cast<int>(exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  CloseHandle(output.read);
+  if (output.read != nullptr) {
+    CloseHandle(output.read);
+  }
   CloseHandle(error.read);
   return run;
 }

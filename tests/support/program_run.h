@@ -1,22 +1,47 @@
 // Runs the built program as a user would from a script: standard input from
-// a pipe, standard output and standard error captured.
+// a pipe, standard output and standard error captured, or standard output
+// given something that refuses bytes.
 #pragma once
 
 #include <chrono>
 #include <string>
 
+// Where the program's standard output goes.
+enum class StandardOutput {
+  pipe,                     // read back by the test
+  fullDevice,               // /dev/full: every write fails with ENOSPC
+  closed,                   // no standard output at all
+  readerGoneSigpipeIgnored, // a pipe nobody reads, SIGPIPE ignored
+  readerGoneSigpipeDefault, // a pipe nobody reads, SIGPIPE ends the program
+};
+
+struct RunSetup {
+  std::string workingDirectory;  // empty: the test's own
+  StandardOutput output = StandardOutput::pipe;
+  // How long standard input stays open after the input is written.
+  std::chrono::milliseconds inputHeldOpen{0};
+};
+
 struct ProgramRun {
   std::string standardOutput;
   std::string standardError;
-  int exitStatus = -1;
+  int exitStatus = -1;  // 128 + the signal for a program a signal ended
   std::chrono::milliseconds duration{0};
+  bool endedWhileInputOpen = false;
 };
 
 // The silnia program that lies next to the running test program.
 std::string silniaProgramPath();
 
 // Runs that program.
-ProgramRun runSilnia(const std::string& standardInput, const std::string& workingDirectory = "");
+ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup = {});
+
+// Whether test runs on this platform can give the program such an output.
+bool canSetUp(StandardOutput output);
+
+// The system's reason for an errno value as the program reports it, or an
+// empty string where the program's runtime words it otherwise.
+std::string systemReason(int error);
 
 // The program's output as it leaves the runtime on this platform: on Windows
 // text mode writes carriage return and line feed for each line feed.
