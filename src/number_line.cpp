@@ -12,7 +12,7 @@ namespace {
 // More digits than any int has: the number is then out of range, as the
 // whole line would be.
 constexpr std::size_t keptSignificantDigits = 11;
-constexpr std::size_t chunkSize = 16 * 1024;
+constexpr std::size_t chunkSize = std::size_t{16} * 1024;
 constexpr std::string_view leadingWhiteSpace = " \t\n\v\f\r";
 
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
@@ -39,7 +39,10 @@ bool eightDigitsAt(const char* at) {
 
 // The position of the first byte from `at` on that `belongs` rejects, or npos.
 template <typename WordTest, typename ByteTest>
-std::size_t skipWhile(std::string_view text, std::size_t at, WordTest wordBelongs, ByteTest belongs) {
+std::size_t skipWhile(std::string_view text,
+                      std::size_t at,
+                      WordTest wordBelongs,
+                      ByteTest belongs) {
   while (text.size() - at >= sizeof(std::uint64_t) && wordBelongs(text.data() + at)) {
     at += sizeof(std::uint64_t);
   }

@@ -34,9 +34,7 @@ TEST_P(LostOutputReport, SaysWhyOnceAndEndsWithTheRightStatus) {
   EXPECT_EQ(errors.str(), GetParam().standardError);
 }
 
-std::string lineFor(int error) {
-  return expected::lostOutputHead() + std::strerror(error) + "\n";
-}
+std::string lineFor(int error) { return expected::lostOutputHead() + std::strerror(error) + "\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings,

@@ -59,10 +59,11 @@ std::vector<LostOutputCase> casesThisPlatformCanSetUp() {
   return possible;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults,
-    LostOutput,
-    testing::ValuesIn(casesThisPlatformCanSetUp()),
-    [](const testing::TestParamInfo<LostOutputCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults,
+                         LostOutput,
+                         testing::ValuesIn(casesThisPlatformCanSetUp()),
+                         [](const testing::TestParamInfo<LostOutputCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

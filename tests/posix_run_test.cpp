@@ -29,8 +29,8 @@ TEST(PipeKeyWait, WithoutAByteAfterTheLineTheRunWaits) {
 }
 
 TEST(PipeKeyWait, ByteAfterAVeryLongLineEndsTheRun) {
-  const ProgramRun run = runSilnia(std::string(300000, '0') + "7\nq",
-                                   RunSetup{"", StandardOutput::pipe, 10s});
+  const ProgramRun run =
+      runSilnia(std::string(300000, '0') + "7\nq", RunSetup{"", StandardOutput::pipe, 10s});
   EXPECT_TRUE(run.endedWhileInputOpen);
   EXPECT_EQ(run.standardOutput, expected::resultRun("7", "5040"));
 }

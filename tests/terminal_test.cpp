@@ -266,7 +266,7 @@ class TerminalSession {
     }
   }
 
-  int readReport() const {
+  [[nodiscard]] int readReport() const {
     pollfd report{reports, POLLIN, 0};
     int value = -1;
     if (poll(&report, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0 ||

@@ -37,6 +37,7 @@ struct Capture {
 
 void collect(std::vector<Capture> captures) {
   std::vector<pollfd> pipes;
+  pipes.reserve(captures.size());
   for (const Capture& capture : captures) {
     pipes.push_back({capture.descriptor, POLLIN, 0});
   }
@@ -78,8 +79,7 @@ void connectOutput(StandardOutput output, int pipeEnd) {
       dup2(pipeEnd, STDOUT_FILENO);
       break;
   }
-  std::signal(SIGPIPE,
-              output == StandardOutput::readerGoneSigpipeIgnored ? SIG_IGN : SIG_DFL);
+  std::signal(SIGPIPE, output == StandardOutput::readerGoneSigpipeIgnored ? SIG_IGN : SIG_DFL);
 }
 
 bool readerGone(StandardOutput output) {

@@ -8,11 +8,11 @@
 
 // Where the program's standard output goes.
 enum class StandardOutput {
-  pipe,                     // read back by the test
-  fullDevice,               // /dev/full: every write fails with ENOSPC
-  closed,                   // no standard output at all
-  readerGoneSigpipeIgnored, // a pipe nobody reads, SIGPIPE ignored
-  readerGoneSigpipeDefault, // a pipe nobody reads, SIGPIPE ends the program
+  pipe,                      // read back by the test
+  fullDevice,                // /dev/full: every write fails with ENOSPC
+  closed,                    // no standard output at all
+  readerGoneSigpipeIgnored,  // a pipe nobody reads, SIGPIPE ignored
+  readerGoneSigpipeDefault,  // a pipe nobody reads, SIGPIPE ends the program
 };
 
 struct RunSetup {
