@@ -2,13 +2,23 @@
 # The console output mode after a run of silnia.exe on a wine console.
 # Wine gives a program a console only on a terminal, so the probe runs
 # inside a detached tmux session. Usage: console_mode_on_wine_console.sh PROBE
+# It may skip where tmux or a wine console is missing, but not under CI=true:
+# it is the one check of the console mode.
 set -u
 probe=$1
-skip=77
+skipStatus=77
+
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAILED: $1, and under CI=true this test may not skip"
+    exit 1
+  fi
+  echo "skipped: $1"
+  exit $skipStatus
+}
 
 if ! command -v tmux >/dev/null 2>&1; then
-  echo "skipped: tmux is missing, so no pseudo-terminal for a wine console"
-  exit $skip
+  skip "tmux is missing, so no pseudo-terminal for a wine console"
 fi
 
 work=$(mktemp -d)
@@ -28,7 +38,7 @@ status=$(cat "$work/status" 2>/dev/null || echo none)
 
 case "$status" in
   0) ;;
-  $skip) echo "skipped: wine gave the probe no console"; exit $skip ;;
+  "$skipStatus") skip "wine gave the probe no console" ;;
   *) echo "FAILED: the probe ended with status $status"; exit 1 ;;
 esac
 

@@ -1,0 +1,70 @@
+#!/bin/sh
+# Checks what the packages hold, not just that cpack ran: the Debian
+# package's files, fields, man page and lintian's verdict, and the Windows
+# ZIP's files, their text form and the version resource of its silnia.exe.
+# Run after `cmake --workflow --preset package` and `cpack --preset windows`.
+set -eu
+cd "$(dirname "$0")/.."
+
+version=$(sed -n 's/^project(silnia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=build/default/silnia_${version}_amd64.deb
+zip=build/windows/silnia-${version}-win64.zip
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAILED: $*"; exit 1; }
+sameText() {  # name expected actual
+  [ "$2" = "$3" ] || { printf 'expected %s:\n%s\nactual:\n%s\n' "$1" "$2" "$3"; fail "$1"; }
+}
+
+echo "== $deb"
+[ -f "$deb" ] || fail "no $deb"
+sameText "Debian package files" "\
+-rwxr-xr-x root/root ./usr/bin/silnia
+-rw-r--r-- root/root ./usr/share/doc/silnia/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/silnia/copyright
+-rw-r--r-- root/root ./usr/share/lintian/overrides/silnia
+-rw-r--r-- root/root ./usr/share/man/man1/silnia.1.gz" \
+  "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print $1, $2, $6 }' | LC_ALL=C sort -k 3)"
+for field in "Package: silnia" "Version: $version" "Architecture: amd64" "Section: utils" \
+  "Maintainer: the silnia authors <silnia@example.org>"; do
+  dpkg-deb -f "$deb" | grep -q -x -F "$field" || fail "control field '$field'"
+done
+dpkg-deb -f "$deb" Description | sed -n '2p' | grep -q . || fail "no long description"
+
+dpkg-deb -x "$deb" "$work/deb"
+manWarnings=$(MANWIDTH=80 man --warnings -l "$work/deb/usr/share/man/man1/silnia.1.gz" 2>&1 >/dev/null)
+sameText "man page warnings" "" "$manWarnings"
+printf '5\n' | "$work/deb/usr/bin/silnia" >"$work/packaged.out"
+printf '5\n' | build/default/bin/silnia >"$work/built.out"
+cmp -s "$work/packaged.out" "$work/built.out" || fail "the packaged silnia writes other bytes"
+
+lintian --info --show-overrides "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian"
+if grep -q '^E:' "$work/lintian"; then
+  fail "lintian reports errors"
+fi
+grep -q '^O: silnia: statically-linked-binary' "$work/lintian" || fail "the static-link override is not used"
+
+echo "== $zip"
+[ -f "$zip" ] || fail "no $zip"
+sameText "ZIP files" "CZYTAJ.txt
+LICENSE.txt
+silnia.exe" "$(cmake -E tar tf "$zip" | LC_ALL=C sort)"
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$OLDPWD/$zip")
+for text in CZYTAJ.txt LICENSE.txt; do
+  [ "$(head -c 3 "$work/zip/$text" | od -A n -t x1 | tr -d ' ')" = efbbbf ] ||
+    fail "$text has no UTF-8 byte order mark"
+  lineFeeds=$(tr -c -d '\n' <"$work/zip/$text" | wc -c)
+  crlfs=$(grep -c "$(printf '\r')\$" "$work/zip/$text" || true)
+  [ "$lineFeeds" -gt 0 ] && [ "$lineFeeds" = "$crlfs" ] || fail "$text has line ends other than CRLF"
+done
+grep -q 'chcp 852' "$work/zip/CZYTAJ.txt" || fail "CZYTAJ.txt does not say how to switch to code page 852"
+
+# The version test reads the silnia.exe beside it: here, the packaged one.
+cp build/windows/bin/silnia_windows_version_tests.exe "$work/zip/"
+WINEDEBUG=-all timeout 120 wine "$work/zip/silnia_windows_version_tests.exe" </dev/null |
+  grep -E '^\[  (PASSED|FAILED) ' | tee "$work/version"
+grep -q PASSED "$work/version" && ! grep -q FAILED "$work/version" ||
+  fail "the packaged silnia.exe has another version resource"
+echo "packages: all checks passed"
