@@ -3,6 +3,7 @@
 // and the key wait takes one key without echo and leaves the terminal
 // settings as they were, also when a signal ends the program during it and
 // when job control stops, continues or ends it.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -51,6 +53,8 @@ struct SessionStart {
   // when a job stops; dash leaves them as the job left them.
   bool shellRestoresSettings = false;
   bool stopSignalIgnored = false;
+  // Standard output on /dev/full, standard error still on the terminal.
+  bool outputToFullDevice = false;
 };
 
 // A small job-control shell: it reports each change of the job that
@@ -280,6 +284,11 @@ class TerminalSession {
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
+    if (start.outputToFullDevice) {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, STDOUT_FILENO);
+      close(full);
+    }
     dup2(slave, STDERR_FILENO);
     for (const int descriptor : {master, slave}) {
       close(descriptor);
@@ -498,6 +507,21 @@ TEST(TerminalJobControl, OrphanedRunWaitsOnInKeyModeAfterCtrlZ) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+// The line about lost output is shown in UTF-8 where standard error is a
+// terminal, like every other text.
+TEST(TerminalLostOutput, IsShownInUtf8OnTheTerminalAfterTheKey) {
+  TerminalSession session{SessionStart{false, false, false, true}};
+  session.type("5\n");
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(
+      session.fullTranscript(),
+      "5\r\n" + expected::terminalForm(expected::lostOutputHead() + std::strerror(ENOSPC) + "\n"));
 }
 
 }  // namespace
