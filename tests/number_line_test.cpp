@@ -31,17 +31,23 @@ std::string restOf(std::istream& input) {
 
 class NumberLine : public testing::TestWithParam<LineCase> {};
 
+void expectLine(std::istream& input, const LineCase& testCase) {
+  EXPECT_EQ(readNumberLine(input), testCase.kept);
+  EXPECT_EQ(restOf(input), testCase.rest);
+}
+
 TEST_P(NumberLine, KeepsWhatTheConversionNeedsAndLeavesTheNextLine) {
+  std::istringstream whole{GetParam().input};
+  expectLine(whole, GetParam());
+}
+
+TEST_P(NumberLine, ReadsTheSameWhereverTheInputBlocksEnd) {
   for (std::size_t bytes = fewestBytesPerRefill; bytes <= mostBytesPerRefill; ++bytes) {
     SCOPED_TRACE("bytes per refill: " + std::to_string(bytes));
     TrickleBuffer trickle{GetParam().input, bytes};
     std::istream input{&trickle};
-    EXPECT_EQ(readNumberLine(input), GetParam().kept);
-    EXPECT_EQ(restOf(input), GetParam().rest);
+    expectLine(input, GetParam());
   }
-  std::istringstream whole{GetParam().input};
-  EXPECT_EQ(readNumberLine(whole), GetParam().kept);
-  EXPECT_EQ(restOf(whole), GetParam().rest);
 }
 
 // Longer than the block the reader takes at a time.

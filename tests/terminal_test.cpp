@@ -445,19 +445,24 @@ TEST(TerminalJobControl, ContinuedInTheForegroundWaitsForOneKeyWithoutEcho) {
   continueAndPressKey(session, session.settingsAtStart());
 }
 
+// Stopped, the terminal gets settings that differ from the program's.
+void stopThenChangeSettings(TerminalSession& session, termios& changed) {
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  changed = withOtherEraseKey(session.settingsAtStart());
+  session.changeSettings(changed);
+}
+
 TEST(TerminalJobControl, SettingChangedWhileStoppedIsTheOneRestoredAtTheEnd) {
   TerminalSession session{underBash};
-  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
-  const termios changed = withOtherEraseKey(session.settingsAtStart());
-  session.changeSettings(changed);
+  termios changed{};
+  ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, changed));
   continueAndPressKey(session, changed);
 }
 
 TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminalAlone) {
   TerminalSession session{underBash};
-  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
-  const termios shellSettings = withOtherEraseKey(session.settingsAtStart());
-  session.changeSettings(shellSettings);
+  termios shellSettings{};
+  ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, shellSettings));
 
   session.tellShell(shell::terminate);
 
@@ -470,9 +475,8 @@ TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminal
 // Under dash, so that nothing but the program could change the settings.
 TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUntouched) {
   TerminalSession session{underDash};
-  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
-  const termios shellSettings = withOtherEraseKey(session.settingsAtStart());
-  session.changeSettings(shellSettings);
+  termios shellSettings{};
+  ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, shellSettings));
 
   session.tellShell(shell::background);
 
