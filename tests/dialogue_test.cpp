@@ -49,12 +49,10 @@ TEST_P(Dialogue, WritesExactTextsAndEndsAsExpected) {
 }
 
 TEST_P(Dialogue, WritesTheSameWhereverTheInputBlocksEnd) {
-  for (std::size_t bytes = fewestBytesPerRefill; bytes <= mostBytesPerRefill; ++bytes) {
+  atEveryRefillSize(GetParam().input, [](std::istream& input, std::size_t bytes) {
     SCOPED_TRACE("bytes per refill: " + std::to_string(bytes));
-    TrickleBuffer trickle{GetParam().input, bytes};
-    std::istream input{&trickle};
     expectRun(input, GetParam());
-  }
+  });
 }
 
 DialogueCase result(const char* name, std::string input, const char* number, const char* value) {

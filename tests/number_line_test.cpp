@@ -42,12 +42,10 @@ TEST_P(NumberLine, KeepsWhatTheConversionNeedsAndLeavesTheNextLine) {
 }
 
 TEST_P(NumberLine, ReadsTheSameWhereverTheInputBlocksEnd) {
-  for (std::size_t bytes = fewestBytesPerRefill; bytes <= mostBytesPerRefill; ++bytes) {
+  atEveryRefillSize(GetParam().input, [](std::istream& input, std::size_t bytes) {
     SCOPED_TRACE("bytes per refill: " + std::to_string(bytes));
-    TrickleBuffer trickle{GetParam().input, bytes};
-    std::istream input{&trickle};
     expectLine(input, GetParam());
-  }
+  });
 }
 
 // Longer than the block the reader takes at a time.
@@ -74,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LongRunOfDigits", "1" + longRun + "\nq", "10000000000", "q"},
         LineCase{"LongWhiteSpaceThenNumber", std::string(200000, ' ') + "12\nq", "12", "q"},
         LineCase{"LongTailAfterNumber", "9" + std::string(200000, 'x') + "\nq", "9", "q"},
-        LineCase{"LongLineWithoutLineFeed", longRun + "3", "3", ""}),
+        LineCase{"LongLineWithoutLineFeed", longRun + "3", "3", ""},
+        LineCase{"LongRunOfZerosAlone", longRun + "\nq", "0", "q"},
+        // The reader takes 16383 bytes at a time: the sign ends its first piece.
+        LineCase{"SignAtTheEndOfAPiece", std::string(16382, ' ') + "-5\nq", "-5", "q"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

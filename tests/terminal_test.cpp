@@ -419,18 +419,23 @@ void stopWithCtrlZ(TerminalSession& session) {
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
 }
 
-// One key after fg ends the run with status 0, not echoed, and the
-// settings are the ones the terminal had when the run was continued.
-void continueAndPressKey(TerminalSession& session, const termios& settingsWhenContinued) {
-  session.tellShell(shell::foreground);
+// One key in the wait ends the run with status 0, not echoed, nothing left
+// unread, and the settings as the terminal had them when the wait last took
+// them.
+void pressKeyAndExpectCleanEnd(TerminalSession& session, const termios& settingsAtTheEnd) {
   ASSERT_TRUE(session.waitForEchoOff());
   session.type("x");
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
-  EXPECT_TRUE(sameSettings(session.settings(), settingsWhenContinued));
+  EXPECT_TRUE(sameSettings(session.settings(), settingsAtTheEnd));
   EXPECT_EQ(session.unreadInput(), 0);
+}
+
+void continueAndPressKey(TerminalSession& session, const termios& settingsWhenContinued) {
+  session.tellShell(shell::foreground);
+  pressKeyAndExpectCleanEnd(session, settingsWhenContinued);
 }
 
 TEST(TerminalJobControl, CtrlZStopsTheRunWithTheSettingsAsBeforeTheWait) {
@@ -490,11 +495,7 @@ TEST(TerminalJobControl, IgnoredCtrlZStaysIgnored) {
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("\x1a");
   EXPECT_TRUE(session.unchangedFor(300ms));
-  session.type("x");
-  const int status = session.waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
 // Started straight from a terminal emulator, the run's process group is
@@ -504,13 +505,7 @@ TEST(TerminalJobControl, OrphanedRunWaitsOnInKeyModeAfterCtrlZ) {
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("\x1a");
   EXPECT_TRUE(session.unchangedFor(300ms));
-  ASSERT_TRUE(session.waitForEchoOff());
-  session.type("x");
-  const int status = session.waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
-  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
 // The line about lost output is shown in UTF-8 where standard error is a

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <istream>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -34,3 +35,14 @@ class TrickleBuffer final : public std::streambuf {
 // The refill sizes every in-process reading test goes through.
 inline constexpr std::size_t fewestBytesPerRefill = 1;
 inline constexpr std::size_t mostBytesPerRefill = 7;
+
+// Calls read(input, bytesPerRefill) with a stream of the text at each of
+// those sizes.
+template <typename Read>
+void atEveryRefillSize(const std::string& text, Read read) {
+  for (std::size_t bytes = fewestBytesPerRefill; bytes <= mostBytesPerRefill; ++bytes) {
+    TrickleBuffer trickle{text, bytes};
+    std::istream input{&trickle};
+    read(input, bytes);
+  }
+}
