@@ -44,7 +44,7 @@ ModelRun model(std::string_view input) {
     ++at;
   }
   if (at >= line.size() || !isDigit(line[at])) {
-    return {expected::invalidInputRun(), 1, {"sleep 6000", "exit 1"}};
+    return {expected::invalidInputRun(), 1, {"sleep 6000"}};
   }
   long long magnitude = 0;
   bool beyondInt = false;

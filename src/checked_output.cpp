@@ -2,9 +2,11 @@
 
 #include <cerrno>
 
+#include "platform.h"
+
 namespace {
 
-// A failed call that left errno unset still lost bytes.
+// A failed call that left no cause still lost bytes.
 constexpr int unknownError = EIO;
 
 }  // namespace
@@ -13,15 +15,24 @@ CheckedOutputBuffer::CheckedOutputBuffer(std::FILE* file) : file(file) {}
 
 void CheckedOutputBuffer::noteFailure() {
   if (!firstFailure) {
-    firstFailure = errno != 0 ? errno : unknownError;
+    const int error = writeError();
+    firstFailure = error != 0 ? error : unknownError;
   }
+}
+
+void CheckedOutputBuffer::close() {
+  forgetWriteError();
+  if (std::fclose(file) != 0) {
+    noteFailure();
+  }
+  file = nullptr;
 }
 
 CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type character) {
   if (traits_type::eq_int_type(character, traits_type::eof())) {
     return traits_type::not_eof(character);
   }
-  errno = 0;
+  forgetWriteError();
   if (std::fputc(traits_type::to_char_type(character), file) == EOF) {
     noteFailure();
     return traits_type::eof();
@@ -30,7 +41,7 @@ CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type character) 
 }
 
 std::streamsize CheckedOutputBuffer::xsputn(const char_type* characters, std::streamsize count) {
-  errno = 0;
+  forgetWriteError();
   const std::size_t written = std::fwrite(characters, 1, static_cast<std::size_t>(count), file);
   if (written != static_cast<std::size_t>(count)) {
     noteFailure();
@@ -39,7 +50,7 @@ std::streamsize CheckedOutputBuffer::xsputn(const char_type* characters, std::st
 }
 
 int CheckedOutputBuffer::sync() {
-  errno = 0;
+  forgetWriteError();
   if (std::fflush(file) != 0) {
     noteFailure();
     return -1;

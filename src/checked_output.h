@@ -1,6 +1,6 @@
 // Standard output and standard error as stream buffers over C stdio that
-// notice every byte the system does not take: the run must not report
-// success after output was lost.
+// notice every byte the system does not take, up to the close: the run
+// must not report success after output was lost.
 #pragma once
 
 #include <cstdio>
@@ -11,7 +11,11 @@ class CheckedOutputBuffer final : public std::streambuf {
  public:
   explicit CheckedOutputBuffer(std::FILE* file);
 
-  // The errno of the first write or flush that failed, if any did.
+  // Closes the file and notes a failure that the system reports only now
+  // (NFS, quotas). Nothing may be written after it.
+  void close();
+
+  // The errno of the first write, flush or close that failed, if any did.
   [[nodiscard]] std::optional<int> firstError() const { return firstFailure; }
 
  protected:

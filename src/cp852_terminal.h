@@ -1,6 +1,6 @@
 // A Linux terminal shows UTF-8, not code page 852: this stream buffer turns
-// the program's Polish letters into their UTF-8 form and passes every other
-// byte (colour sequences, bell, line feed) through unchanged.
+// every byte of the code page's upper half into its UTF-8 form and passes
+// ASCII (colour sequences, bell, line feed) through unchanged.
 #pragma once
 
 #include <streambuf>
@@ -15,7 +15,5 @@ class Cp852ToUtf8Buffer final : public std::streambuf {
   int sync() override;
 
  private:
-  bool put(char character);
-
   std::streambuf& target;
 };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "exit_status.h"
 #include "number_line.h"
 #include "texts.h"
 #include "uint128.h"
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int gornyZakres = 33;
 constexpr unsigned invalidInputPauseMilliseconds = 6000;
-constexpr int statusAfterAnswer = 0;
-constexpr int statusAfterInvalidInput = 1;
 
 void writeRangeError(std::ostream& output) {
   output << texts::rangeErrorHead << gornyZakres << texts::rangeErrorTail << std::endl;
@@ -38,7 +37,6 @@ int closeAfterInvalidInput(std::ostream& output, DialoguePlatform& platform) {
   output << texts::invalidInputError << std::endl;
   output << texts::closingNotice << std::endl;
   platform.sleepMilliseconds(invalidInputPauseMilliseconds);
-  platform.endProcess(statusAfterInvalidInput);
   return statusAfterInvalidInput;
 }
 

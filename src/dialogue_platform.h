@@ -7,12 +7,9 @@ class DialoguePlatform {
   DialoguePlatform() = default;
   DialoguePlatform(const DialoguePlatform&) = delete;
   DialoguePlatform& operator=(const DialoguePlatform&) = delete;
-  DialoguePlatform(DialoguePlatform&&) = delete;
-  DialoguePlatform& operator=(DialoguePlatform&&) = delete;
   virtual ~DialoguePlatform() = default;
 
   virtual void sleepMilliseconds(unsigned milliseconds) = 0;
   // Waits for one key press and shows nothing.
   virtual void waitForKeyPress() = 0;
-  virtual void endProcess(int status) = 0;
 };

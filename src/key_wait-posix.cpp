@@ -1,42 +1,82 @@
-// The key wait on a POSIX system. On a terminal it takes one key without
-// echo and gives the terminal its settings back on every path, job control
-// included, as less and vim do: Ctrl+Z stops the run with the settings
-// given back, and a run continued in the foreground reads them afresh and
-// waits on. Only the foreground may change the terminal.
+// The terminal key wait. It takes one key without echo and gives the
+// terminal its settings back on every path, as less and vim do: a signal
+// that ends the program restores them first; Ctrl+Z stops the run with
+// them restored; and a run continued in the foreground that finds the
+// terminal out of key mode (a shell puts its own settings back whenever a
+// job stops, by any signal) reads them afresh and waits on in key mode.
+// Only the foreground may change the terminal.
+#include "key_wait.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <iostream>
 #include <optional>
+#include <vector>
 
 #include "platform.h"
 
 namespace {
 
-// Four that would end the program while the terminal has no echo, the stop
-// from the keyboard, and the continue after any stop.
-constexpr std::array<int, 6> handledSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+enum class Handling { endProgram, stopRun, continueRun };
 
-// Bytes of one key that may still be on their way, like the rest of an
-// arrow key's escape sequence.
-constexpr int keyTailMilliseconds = 50;
+struct HandledSignal {
+  int number;
+  Handling handling;
+};
 
-// Shared with the signal handlers.
-termios settingsOutsideKeyMode{};  // read at the last entry into key mode
-volatile std::sig_atomic_t inKeyMode = 0;
+// Every signal whose default action ends the program, the stop from the
+// keyboard, and the continue after any stop.
+std::vector<HandledSignal> handledSignals() {
+  std::vector<HandledSignal> table{{SIGTSTP, Handling::stopRun}, {SIGCONT, Handling::continueRun}};
+  for (const int number : {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                           SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS}) {
+    table.push_back({number, Handling::endProgram});
+  }
+#ifdef __linux__
+  for (const int number : {SIGSTKFLT, SIGPWR}) {
+    table.push_back({number, Handling::endProgram});
+  }
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    table.push_back({number, Handling::endProgram});
+  }
+#endif
+  return table;
+}
 
-sigset_t handledSignalSet() {
+// A fault that the program itself raises: blocking it is undefined, so it
+// is never held back.
+bool isSynchronousFault(int number) {
+  return number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL;
+}
+
+sigset_t heldBackSet(const std::vector<HandledSignal>& signals) {
   sigset_t set{};
   sigemptyset(&set);
-  for (const int signalNumber : handledSignals) {
-    sigaddset(&set, signalNumber);
+  for (const HandledSignal& handled : signals) {
+    if (!isSynchronousFault(handled.number)) {
+      sigaddset(&set, handled.number);
+    }
   }
   return set;
 }
+
+// Bytes of one key that may still be on their way, like the rest of an
+// arrow key's escape sequence, counted from its first byte.
+constexpr std::chrono::milliseconds keyTail{50};
+
+// Shared with the handlers. Both are written only while every handled
+// signal but the synchronous faults is blocked: by the wait itself inside
+// HandledSignalsHeld, and by a handler, whose mask is that same set (the
+// stop handler blocks its own signal again before it changes them). A
+// synchronous fault only reads them.
+termios settingsOutsideKeyMode{};  // read at the last entry into key mode
+volatile std::sig_atomic_t inKeyMode = 0;
 
 // A terminal that is not this process's controlling one (ENOTTY) has no
 // foreground to respect.
@@ -46,6 +86,11 @@ bool mayChangeTerminal() {
     return errno == ENOTTY;
   }
   return foreground == getpgrp();
+}
+
+bool isKeyMode(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO)) == 0 && settings.c_cc[VMIN] == 1 &&
+         settings.c_cc[VTIME] == 0;
 }
 
 void enterKeyMode() {
@@ -68,6 +113,13 @@ void leaveKeyMode(int when) {
   inKeyMode = 0;
 }
 
+sigset_t setOf(int signalNumber) {
+  sigset_t set{};
+  sigemptyset(&set);
+  sigaddset(&set, signalNumber);
+  return set;
+}
+
 void setDefaultAction(int signalNumber, struct sigaction* previous) {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
@@ -87,12 +139,13 @@ extern "C" void stopWithSettingsBack(int signalNumber) {
   leaveKeyMode(TCSANOW);
   struct sigaction ownAction {};
   setDefaultAction(signalNumber, &ownAction);
-  sigset_t stopSignal{};
-  sigemptyset(&stopSignal);
-  sigaddset(&stopSignal, signalNumber);
+  const sigset_t stopSignal = setOf(signalNumber);
   raise(signalNumber);
   // The stop happens here; an orphaned process group does not stop at all.
   sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
+  // A stop that came meanwhile runs this handler again only after it has
+  // returned, never inside it while it saves the settings.
+  sigprocmask(SIG_BLOCK, &stopSignal, nullptr);
   sigaction(signalNumber, &ownAction, nullptr);
   enterKeyMode();
   errno = savedErrno;
@@ -100,7 +153,8 @@ extern "C" void stopWithSettingsBack(int signalNumber) {
 
 extern "C" void continueInKeyMode(int /*signalNumber*/) {
   const int savedErrno = errno;
-  if (inKeyMode == 0) {
+  termios now{};
+  if (mayChangeTerminal() && tcgetattr(STDIN_FILENO, &now) == 0 && !isKeyMode(now)) {
     enterKeyMode();
   }
   errno = savedErrno;
@@ -108,15 +162,16 @@ extern "C" void continueInKeyMode(int /*signalNumber*/) {
 
 using SignalHandler = void (*)(int);
 
-SignalHandler handlerFor(int signalNumber) {
-  switch (signalNumber) {
-    case SIGTSTP:
+SignalHandler handlerFor(Handling handling) {
+  switch (handling) {
+    case Handling::stopRun:
       return stopWithSettingsBack;
-    case SIGCONT:
+    case Handling::continueRun:
       return continueInKeyMode;
-    default:
-      return endWithSettingsBack;
+    case Handling::endProgram:
+      break;
   }
+  return endWithSettingsBack;
 }
 
 // The handlers for the time of the wait. A signal that was ignored before
@@ -124,96 +179,94 @@ SignalHandler handlerFor(int signalNumber) {
 // take its key mode back.
 class KeyWaitSignals {
  public:
-  KeyWaitSignals() {
+  KeyWaitSignals(const std::vector<HandledSignal>& signals, const sigset_t& heldBack)
+      : signals(signals), previous(signals.size()) {
     struct sigaction handling {};
-    handling.sa_mask = handledSignalSet();
+    handling.sa_mask = heldBack;
     handling.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-      sigaction(handledSignals[i], nullptr, &previous[i]);
-      if (previous[i].sa_handler != SIG_IGN || handledSignals[i] == SIGCONT) {
-        handling.sa_handler = handlerFor(handledSignals[i]);
-        sigaction(handledSignals[i], &handling, nullptr);
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+      sigaction(signals[i].number, nullptr, &previous[i]);
+      if (previous[i].sa_handler != SIG_IGN || signals[i].handling == Handling::continueRun) {
+        handling.sa_handler = handlerFor(signals[i].handling);
+        sigaction(signals[i].number, &handling, nullptr);
       }
     }
   }
   KeyWaitSignals(const KeyWaitSignals&) = delete;
   KeyWaitSignals& operator=(const KeyWaitSignals&) = delete;
-  KeyWaitSignals(KeyWaitSignals&&) = delete;
-  KeyWaitSignals& operator=(KeyWaitSignals&&) = delete;
   ~KeyWaitSignals() {
-    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-      sigaction(handledSignals[i], &previous[i], nullptr);
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+      sigaction(signals[i].number, &previous[i], nullptr);
     }
   }
 
  private:
-  std::array<struct sigaction, handledSignals.size()> previous{};
+  const std::vector<HandledSignal>& signals;
+  std::vector<struct sigaction> previous;
 };
 
-// Keeps the handled signals out while the program itself changes the
-// terminal or the handlers.
+// Keeps the handlers out while the program itself changes the terminal or
+// the handlers.
 class HandledSignalsHeld {
  public:
-  HandledSignalsHeld() {
-    const sigset_t handled = handledSignalSet();
-    sigprocmask(SIG_BLOCK, &handled, &before);
+  explicit HandledSignalsHeld(const sigset_t& heldBack) {
+    sigprocmask(SIG_BLOCK, &heldBack, &before);
   }
   HandledSignalsHeld(const HandledSignalsHeld&) = delete;
   HandledSignalsHeld& operator=(const HandledSignalsHeld&) = delete;
-  HandledSignalsHeld(HandledSignalsHeld&&) = delete;
-  HandledSignalsHeld& operator=(HandledSignalsHeld&&) = delete;
   ~HandledSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
 
  private:
   sigset_t before{};
 };
 
-bool readRetryingInterrupts(std::array<char, 32>& bytes) {
-  ssize_t count = 0;
-  do {
-    count = read(STDIN_FILENO, bytes.data(), bytes.size());
-  } while (count < 0 && errno == EINTR);
-  return count > 0;
+bool moreInputBefore(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    pollfd standardInput{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&standardInput, 1, static_cast<int>(left.count()));
+    if (ready >= 0) {
+      return ready > 0 && (standardInput.revents & POLLIN) != 0;
+    }
+    if (errno != EINTR) {
+      return false;
+    }
+  }
 }
 
-bool moreInputWithin(int milliseconds) {
-  pollfd standardInput{STDIN_FILENO, POLLIN, 0};
-  return poll(&standardInput, 1, milliseconds) > 0 && (standardInput.revents & POLLIN) != 0;
-}
-
-// Reads one key and swallows the rest of what it sent, so none of it
-// reaches the shell after the program. A read in the background stops the
-// run by SIGTTIN, as it stops any program.
+// Reads one key and swallows the rest of what it sent within a short time
+// of its first byte, so that none of it reaches the shell after the
+// program, while a held key that goes on repeating does not keep the run
+// alive. A read in the background stops the run by SIGTTIN, as it stops
+// any program.
 void readOneKey() {
   std::array<char, 32> bytes{};
-  if (!readRetryingInterrupts(bytes)) {
+  if (readStandardInput(bytes.data(), bytes.size()) == 0) {
     return;
   }
-  while (moreInputWithin(keyTailMilliseconds) && readRetryingInterrupts(bytes)) {
+  const auto deadline = std::chrono::steady_clock::now() + keyTail;
+  while (moreInputBefore(deadline) && readStandardInput(bytes.data(), bytes.size()) > 0) {
   }
-}
-
-void waitForTerminalKey() {
-  std::optional<KeyWaitSignals> signals;
-  {
-    const HandledSignalsHeld held;
-    signals.emplace();
-    enterKeyMode();
-  }
-  readOneKey();
-  const HandledSignalsHeld held;
-  // TCSAFLUSH also drops anything typed after the key.
-  leaveKeyMode(TCSAFLUSH);
-  signals.reset();
 }
 
 }  // namespace
 
-void SystemPlatform::waitForKeyPress() {
-  if (isatty(STDIN_FILENO) != 0) {
-    waitForTerminalKey();
-  } else {
-    // A pipe or a file: the next byte after the line stands for the key.
-    std::cin.get();
+void waitForTerminalKey() {
+  const std::vector<HandledSignal> signals = handledSignals();
+  const sigset_t heldBack = heldBackSet(signals);
+  std::optional<KeyWaitSignals> handlers;
+  {
+    const HandledSignalsHeld held{heldBack};
+    handlers.emplace(signals, heldBack);
+    enterKeyMode();
   }
+  readOneKey();
+  const HandledSignalsHeld held{heldBack};
+  // TCSAFLUSH also drops anything typed after the key.
+  leaveKeyMode(TCSAFLUSH);
+  handlers.reset();
 }

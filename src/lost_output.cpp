@@ -1,16 +1,50 @@
 #include "lost_output.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <string>
 
+#include "exit_status.h"
 #include "texts.h"
+
+namespace {
+
+struct PolishReason {
+  int error;
+  const char* words;
+};
+
+constexpr PolishReason polishReasons[] = {
+    {ENOSPC, texts::noSpaceLeft},
+    {EPIPE, texts::brokenPipe},
+    {EBADF, texts::outputClosed},
+    {EIO, texts::inputOutputError},
+    {EFBIG, texts::fileTooLarge},
+#ifdef EDQUOT
+    {EDQUOT, texts::diskQuotaExceeded},
+#endif
+};
+
+std::string reasonFor(int error) {
+  for (const PolishReason& reason : polishReasons) {
+    if (reason.error == error) {
+      return reason.words;
+    }
+  }
+  return std::strerror(error);
+}
+
+}  // namespace
 
 int reportLostOutput(int status, std::optional<int> outputError, std::ostream& errorOutput) {
   if (!outputError) {
     return status;
   }
-  // If standard error fails too, there is nobody left to tell; the status
+  // One write, so that the line cannot interleave with other writers. If
+  // standard error fails too, there is nobody left to tell; the status
   // still says it.
-  errorOutput << texts::lostOutputError << std::strerror(*outputError) << '\n' << std::flush;
-  return status == 0 ? statusAfterLostOutput : status;
+  const std::string line = texts::lostOutputError + reasonFor(*outputError) + '\n';
+  errorOutput.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+  return status == statusAfterAnswer ? statusAfterLostOutput : status;
 }

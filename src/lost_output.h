@@ -6,6 +6,5 @@
 #include <iosfwd>
 #include <optional>
 
-constexpr int statusAfterLostOutput = 2;
-
+// outputError is an errno value.
 int reportLostOutput(int status, std::optional<int> outputError, std::ostream& errorOutput);

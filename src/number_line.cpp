@@ -115,7 +115,7 @@ class NumberScan {
 std::string readNumberLine(std::istream& input) {
   NumberScan scan;
   // Not cleared first: getline fills what is read.
-  std::array<char, chunkSize> chunk;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<char, chunkSize> chunk;
   for (;;) {
     input.getline(chunk.data(), chunk.size());
     // failbit alone: the chunk is full and the line goes on.

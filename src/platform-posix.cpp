@@ -3,16 +3,31 @@
 #include <cerrno>
 #include <ctime>
 
+#include "key_wait.h"
 #include "platform.h"
+#include "standard_input.h"
 
 // The letters become UTF-8 on the way instead (showsUtf8).
 void prepareConsole() {}
 
 bool showsUtf8(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+void forgetWriteError() { errno = 0; }
+
+int writeError() { return errno; }
+
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   timespec remaining{static_cast<std::time_t>(milliseconds / 1000),
                      static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  }
+}
+
+void SystemPlatform::waitForKeyPress() {
+  if (isatty(STDIN_FILENO) != 0) {
+    waitForTerminalKey();
+  } else {
+    // A pipe or a file: the next byte after the line stands for the key.
+    standardInput.sbumpc();
   }
 }

@@ -18,19 +18,26 @@ std::streambuf* shownForm(std::FILE* file,
 
 }  // namespace
 
-StandardStreams::StandardStreams()
-    : ownOutputBuffer(std::cout.rdbuf(shownForm(stdout, checkedOutput, shownOutput))),
-      ownErrorBuffer(std::cerr.rdbuf(shownForm(stderr, checkedErrors, shownErrors))) {}
+StandardStreams::StandardStreams() {
+  ownInputBuffer = std::cin.rdbuf(&standardInput);
+  ownOutputBuffer = std::cout.rdbuf(shownForm(stdout, checkedOutput, shownOutput));
+  ownErrorBuffer = std::cerr.rdbuf(shownForm(stderr, checkedErrors, shownErrors));
+}
 
 StandardStreams::~StandardStreams() {
   std::cout.flush();
   std::cerr.flush();
-  std::cout.rdbuf(ownOutputBuffer);
+  std::cin.rdbuf(ownInputBuffer);
+  std::cout.rdbuf(outputClosed ? nullptr : ownOutputBuffer);
   std::cerr.rdbuf(ownErrorBuffer);
 }
 
 int StandardStreams::endingStatus(int dialogueStatus) {
-  // Whatever is still buffered counts too.
+  standardInput.giveBackUnread();
+  // Whatever is still buffered counts too, and so does the close.
   std::cout.flush();
+  std::cout.rdbuf(nullptr);
+  checkedOutput.close();
+  outputClosed = true;
   return reportLostOutput(dialogueStatus, checkedOutput.firstError(), std::cerr);
 }

@@ -1,7 +1,9 @@
-// std::cout and std::cerr for one run: every byte the system refuses is
-// noticed, and where a stream is shown on a UTF-8 terminal the code page 852
-// letters become UTF-8 on the way. The streams get their own buffers back
-// when this ends.
+// The standard streams for one run: std::cin reads through the program's
+// own buffer; every byte that std::cout and std::cerr lose is noticed, up
+// to the close of standard output; and where a stream is shown on a UTF-8
+// terminal the code page 852 letters become UTF-8 on the way. The streams
+// get their own buffers back when this ends, but a closed standard output
+// gets none: nothing, not even the flush at exit, may reach it.
 #pragma once
 
 #include <optional>
@@ -9,24 +11,30 @@
 
 #include "checked_output.h"
 #include "cp852_terminal.h"
+#include "standard_input.h"
 
 class StandardStreams {
  public:
   StandardStreams();
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
-  StandardStreams(StandardStreams&&) = delete;
-  StandardStreams& operator=(StandardStreams&&) = delete;
   ~StandardStreams();
 
-  // The status to end the process with, once the waits are over.
+  StandardInputBuffer& input() { return standardInput; }
+
+  // Ends the run's use of the streams, once the waits are over: gives a
+  // file on standard input back what the run did not use, closes standard
+  // output, and returns the status to end the process with.
   int endingStatus(int dialogueStatus);
 
  private:
+  StandardInputBuffer standardInput;
   CheckedOutputBuffer checkedOutput{stdout};
   CheckedOutputBuffer checkedErrors{stderr};
   std::optional<Cp852ToUtf8Buffer> shownOutput;
   std::optional<Cp852ToUtf8Buffer> shownErrors;
+  std::streambuf* ownInputBuffer = nullptr;
   std::streambuf* ownOutputBuffer = nullptr;
   std::streambuf* ownErrorBuffer = nullptr;
+  bool outputClosed = false;
 };

@@ -1,5 +1,6 @@
 // The program's texts, stored in the bytes the console shows: the Polish
-// letters are single code page 852 bytes (ą A5, ę A9, ć 86, ł 88, Ł 9D, Ą A4),
+// letters are single code page 852 bytes (ą A5, ę A9, ć 86, ł 88, Ł 9D, Ą A4,
+// ś 98, ż BE),
 // colours are ANSI SGR sequences and the errors end with a bell.
 // A hex escape swallows every hex digit after it, so a literal is split where
 // a letter such as D or c follows one ("B\x9D\xA4" "D:").
@@ -31,9 +32,26 @@ inline constexpr char invalidInputError[] =
     "D:\033[0m Nie wpisano dodatniej liczby ca\x88kowitej... \a";
 
 // On standard error, after a run whose output the system did not take; the
-// system's reason follows.
+// reason follows.
 inline constexpr char lostOutputError[] =
     "B\x9D\xA4"
-    "D: nie da si\xA9 zapisa\x86 tekstu programu: ";
+    "D: nie uda\x88o si\xA9 wypisa\x86 danych na standardowe wyj\x98"
+    "cie: ";
+
+// The reasons for the common causes; the system words the others.
+inline constexpr char noSpaceLeft[] =
+    "brak miejsca na urz\xA5"
+    "dzeniu";
+inline constexpr char brokenPipe[] = "przerwany potok";
+inline constexpr char outputClosed[] =
+    "standardowe wyj\x98"
+    "cie jest zamkni\xA9te";
+inline constexpr char inputOutputError[] =
+    "b\x88\xA5"
+    "d wej\x98"
+    "cia/wyj\x98"
+    "cia";
+inline constexpr char fileTooLarge[] = "plik zbyt du\xBEy";
+inline constexpr char diskQuotaExceeded[] = "przekroczony limit dyskowy";
 
 }  // namespace texts

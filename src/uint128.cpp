@@ -1,6 +1,7 @@
 #include "uint128.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 

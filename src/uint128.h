@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 
 class Uint128 {

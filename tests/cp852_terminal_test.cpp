@@ -1,5 +1,5 @@
-// On a Linux terminal the Polish letters leave as UTF-8; every other byte
-// passes unchanged.
+// On a Linux terminal the bytes of code page 852's upper half leave as
+// UTF-8; ASCII passes unchanged.
 #include "cp852_terminal.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,49 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\033[0;37;41mB\xC5\x81\xC4\x84"
                                     "D:\033[0m"},
                     TranslationCase{"ControlsAndAscii", "\n\a\r\t 09AZaz!=.", "\n\a\r\t 09AZaz!=."},
-                    TranslationCase{"OtherHighBytesUnchanged", "\x80\xFF", "\x80\xFF"},
+                    TranslationCase{"LettersOfTheLostOutputLine", "\x98\xBE", "\xC5\x9B\xC5\xBC"},
+                    TranslationCase{"FirstAndLastHighBytes", "\x80\xFF", "\xC3\x87\xC2\xA0"},
                     TranslationCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<TranslationCase>& info) {
       return std::string(info.param.name);
     });
+
+// A line written at once reaches the terminal's buffer in one piece, so
+// that it leaves in one write.
+TEST(Cp852ToUtf8Pieces, ALineWrittenAtOnceLeavesInOnePiece) {
+  // Without a buffer of its own: every call that reaches it is a piece.
+  class PieceCountingBuffer final : public std::streambuf {
+   public:
+    std::string received;
+    int pieces = 0;
+
+   protected:
+    std::streamsize xsputn(const char_type* characters, std::streamsize count) override {
+      ++pieces;
+      received.append(characters, static_cast<std::size_t>(count));
+      return count;
+    }
+    int_type overflow(int_type character) override {
+      ++pieces;
+      received.push_back(traits_type::to_char_type(character));
+      return character;
+    }
+  };
+  PieceCountingBuffer terminal;
+  Cp852ToUtf8Buffer translating{terminal};
+  std::ostream output{&translating};
+  const std::string line =
+      "B\x9D\xA4"
+      "D: wyj\x98"
+      "cie\n";
+
+  output.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+  EXPECT_EQ(terminal.pieces, 1);
+  EXPECT_EQ(terminal.received,
+            "B\xC5\x81\xC4\x84"
+            "D: wyj\xC5\x9B"
+            "cie\n");
+}
 
 // Flushing the terminal stream must reach the terminal, or the prompt would
 // not show before the read.

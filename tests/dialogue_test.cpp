@@ -18,7 +18,7 @@
 namespace {
 
 const std::vector<std::string> keyWait = {"key"};
-const std::vector<std::string> sleepThenExit1 = {"sleep 6000", "exit 1"};
+const std::vector<std::string> sixSecondWait = {"sleep 6000"};
 
 struct DialogueCase {
   const char* name;
@@ -64,7 +64,7 @@ DialogueCase rangeError(const char* name, std::string input) {
 }
 
 DialogueCase invalidInput(const char* name, std::string input) {
-  return {name, std::move(input), expected::invalidInputRun(), 1, sleepThenExit1};
+  return {name, std::move(input), expected::invalidInputRun(), 1, sixSecondWait};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
-// The end of a run whose output was lost: the line on standard error and
-// the status the run ends with.
+// The end of a run whose output was lost: the line on standard error, with
+// the reason in Polish for the common causes, and the status the run ends
+// with, also when standard error fails too.
 #include "lost_output.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "expected_output.h"
 
@@ -19,6 +21,7 @@ struct EndingCase {
   const char* name;
   int status;
   std::optional<int> outputError;
+  bool standardErrorFails;
   int endingStatus;
   std::string standardError;
 };
@@ -29,27 +32,54 @@ class LostOutputReport : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(LostOutputReport, SaysWhyOnceAndEndsWithTheRightStatus) {
   std::ostringstream errors;
+  if (GetParam().standardErrorFails) {
+    errors.setstate(std::ios::badbit);
+  }
   EXPECT_EQ(reportLostOutput(GetParam().status, GetParam().outputError, errors),
             GetParam().endingStatus);
   EXPECT_EQ(errors.str(), GetParam().standardError);
 }
 
-std::string lineFor(int error) { return expected::lostOutputHead() + std::strerror(error) + "\n"; }
-
-INSTANTIATE_TEST_SUITE_P(
-    Endings,
-    LostOutputReport,
-    testing::Values(EndingCase{"SoundRun", 0, std::nullopt, 0, ""},
-                    EndingCase{"SoundInvalidInput", 1, std::nullopt, 1, ""},
-                    EndingCase{"LostAfterAnswer", 0, ENOSPC, 2, lineFor(ENOSPC)},
-                    EndingCase{"LostAfterInvalidInput", 1, EPIPE, 1, lineFor(EPIPE)}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
-
-// Standard error that fails too changes nothing of the status.
-TEST(LostOutputReportOnFailingStandardError, KeepsTheStatus) {
-  std::ostringstream errors;
-  errors.setstate(std::ios::badbit);
-  EXPECT_EQ(reportLostOutput(0, EBADF, errors), 2);
+std::vector<EndingCase> endings() {
+  std::vector<EndingCase> cases{
+      {"SoundRun", 0, std::nullopt, false, 0, ""},
+      {"SoundInvalidInput", 1, std::nullopt, false, 1, ""},
+      {"NoSpaceAfterAnswer",
+       0,
+       ENOSPC,
+       false,
+       2,
+       expected::lostOutputLine("brak miejsca na urządzeniu")},
+      {"BrokenPipeAfterInvalidInput",
+       1,
+       EPIPE,
+       false,
+       1,
+       expected::lostOutputLine("przerwany potok")},
+      {"ClosedOutput",
+       0,
+       EBADF,
+       false,
+       2,
+       expected::lostOutputLine("standardowe wyjście jest zamknięte")},
+      {"InputOutputError", 0, EIO, false, 2, expected::lostOutputLine("błąd wejścia/wyjścia")},
+      {"FileTooLarge", 0, EFBIG, false, 2, expected::lostOutputLine("plik zbyt duży")},
+      // Any other cause keeps the system's words.
+      {"OtherCause", 0, EACCES, false, 2, expected::lostOutputLine(std::strerror(EACCES))},
+      {"StandardErrorFailsToo", 0, EBADF, true, 2, ""},
+  };
+#ifdef EDQUOT
+  cases.push_back(
+      {"DiskQuota", 0, EDQUOT, false, 2, expected::lostOutputLine("przekroczony limit dyskowy")});
+#endif
+  return cases;
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings,
+                         LostOutputReport,
+                         testing::ValuesIn(endings()),
+                         [](const testing::TestParamInfo<EndingCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,9 +1,9 @@
-// Output that the system does not take is never reported as success: the
-// run names it on standard error, once, and ends with status 2 after a
-// result or a range error, 1 after invalid input.
+// Output that the system does not take, up to the close of standard output,
+// is never reported as success: the run names it on standard error in one
+// line, and ends with status 2 after a result or a range error, 1 after
+// invalid input.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ struct LostOutputCase {
   StandardOutput output;
   std::string input;
   int status;
-  int error;  // the errno behind the reason
+  std::string reason;  // in UTF-8
 };
 
 void PrintTo(const LostOutputCase& testCase, std::ostream* output) { *output << testCase.name; }
@@ -29,26 +29,37 @@ TEST_P(LostOutput, IsNamedOnStandardErrorAndNotReportedAsSuccess) {
   const ProgramRun run = runSilnia(GetParam().input, RunSetup{"", GetParam().output});
 
   EXPECT_EQ(run.exitStatus, GetParam().status);
-  const std::string head = expected::lostOutputHead();
-  const std::string lineEnd = withPlatformLineEnds("\n");
-  ASSERT_GT(run.standardError.size(), head.size() + lineEnd.size()) << run.standardError;
-  EXPECT_EQ(run.standardError.substr(0, head.size()), head);
-  const std::string reason = run.standardError.substr(
-      head.size(), run.standardError.size() - head.size() - lineEnd.size());
-  EXPECT_EQ(run.standardError.substr(head.size() + reason.size()), lineEnd);
-  EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line only";
-  const std::string systemWords = systemReason(GetParam().error);
-  if (!systemWords.empty()) {
-    EXPECT_EQ(reason, systemWords);
-  }
+  EXPECT_EQ(run.standardError, withPlatformLineEnds(expected::lostOutputLine(GetParam().reason)));
 }
 
 std::vector<LostOutputCase> casesThisPlatformCanSetUp() {
   const std::vector<LostOutputCase> all{
-      {"FullDeviceAfterResult", StandardOutput::fullDevice, "5\n", 2, ENOSPC},
-      {"ClosedOutputAfterRangeError", StandardOutput::closed, "34\n", 2, EBADF},
-      {"ReaderGoneAfterResult", StandardOutput::readerGoneSigpipeIgnored, "5\n", 2, EPIPE},
-      {"ReaderGoneAfterInvalidInput", StandardOutput::readerGoneSigpipeIgnored, "abc\n", 1, EPIPE},
+      {"FullDeviceAfterResult", StandardOutput::fullDevice, "5\n", 2, "brak miejsca na urządzeniu"},
+      {"ClosedOutputAfterRangeError",
+       StandardOutput::closed,
+       "34\n",
+       2,
+       "standardowe wyjście jest zamknięte"},
+      {"ReaderGoneAfterResult",
+       StandardOutput::readerGoneSigpipeIgnored,
+       "5\n",
+       2,
+       "przerwany potok"},
+      {"ReaderGoneAfterInvalidInput",
+       StandardOutput::readerGoneSigpipeIgnored,
+       "abc\n",
+       1,
+       "przerwany potok"},
+      {"CloseFailsAfterResult",
+       StandardOutput::fileWhoseCloseFails,
+       "5\n",
+       2,
+       "błąd wejścia/wyjścia"},
+      {"CloseFailsAfterInvalidInput",
+       StandardOutput::fileWhoseCloseFails,
+       "abc\n",
+       1,
+       "błąd wejścia/wyjścia"},
   };
   std::vector<LostOutputCase> possible;
   for (const LostOutputCase& testCase : all) {

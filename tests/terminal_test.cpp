@@ -520,7 +520,7 @@ TEST(TerminalLostOutput, IsShownInUtf8OnTheTerminalAfterTheKey) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(
       session.fullTranscript(),
-      "5\r\n" + expected::terminalForm(expected::lostOutputHead() + std::strerror(ENOSPC) + "\n"));
+      "5\r\n" + expected::terminalForm(expected::lostOutputLine("brak miejsca na urządzeniu")));
 }
 
 }  // namespace

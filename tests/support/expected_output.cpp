@@ -20,6 +20,8 @@ constexpr LetterBytes letterBytes[] = {
     {"ł", '\x88'},
     {"Ł", '\x9D'},
     {"Ą", '\xA4'},
+    {"ś", '\x98'},
+    {"ż", '\xBE'},
 };
 
 }  // namespace
@@ -86,7 +88,10 @@ std::string invalidInputError() {
   return cp852("\n\n\033[0;37;41mBŁĄD:\033[0m Nie wpisano dodatniej liczby całkowitej... \a\n");
 }
 
-std::string lostOutputHead() { return cp852("BŁĄD: nie da się zapisać tekstu programu: "); }
+std::string lostOutputLine(std::string_view utf8Reason) {
+  return cp852("BŁĄD: nie udało się wypisać danych na standardowe wyjście: " +
+               std::string(utf8Reason) + "\n");
+}
 
 std::string resultRun(std::string_view number, std::string_view value) {
   return title() + prompt() + resultLine(number, value) + closingNotice();

@@ -8,7 +8,7 @@
 
 namespace expected {
 
-// UTF-8 text with the letters ą ę ć ł Ł Ą, as code page 852 bytes.
+// UTF-8 text with the letters ą ę ć ł Ł Ą ś ż, as code page 852 bytes.
 std::string cp852(std::string_view utf8Text);
 
 // Program bytes as a UTF-8 terminal shows them: the letters in UTF-8, and
@@ -23,8 +23,8 @@ std::string resultLine(std::string_view number, std::string_view value);
 std::string closingNotice();
 std::string invalidInputError();
 
-// Standard error after output was lost, up to the system's reason.
-std::string lostOutputHead();
+// Standard error after output was lost, with the reason given in UTF-8.
+std::string lostOutputLine(std::string_view utf8Reason);
 
 // Everything a run writes, for each of its three endings.
 std::string resultRun(std::string_view number, std::string_view value);

@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -26,8 +26,6 @@ std::string silniaProgramPath() {
 
 bool canSetUp(StandardOutput /*output*/) { return true; }
 
-std::string systemReason(int error) { return std::strerror(error); }
-
 namespace {
 
 struct Capture {
@@ -43,7 +41,10 @@ void collect(std::vector<Capture> captures) {
   }
   std::size_t open = pipes.size();
   while (open > 0) {
-    if (poll(pipes.data(), pipes.size(), -1) < 0 && errno != EINTR) {
+    if (poll(pipes.data(), pipes.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
       break;
     }
     for (std::size_t i = 0; i < pipes.size(); ++i) {
@@ -63,9 +64,13 @@ void collect(std::vector<Capture> captures) {
   }
 }
 
-// In the child, between fork and exec.
-void connectOutput(StandardOutput output, int pipeEnd) {
+// In the child, between fork and exec. `file` is the open output file.
+void connectOutput(StandardOutput output, int pipeEnd, int file) {
   switch (output) {
+    case StandardOutput::fileWhoseCloseFails:
+      dup2(file, STDOUT_FILENO);
+      close(file);
+      break;
     case StandardOutput::fullDevice: {
       const int full = open("/dev/full", O_WRONLY);
       dup2(full, STDOUT_FILENO);
@@ -99,6 +104,34 @@ bool endsWithin(pid_t child, std::chrono::milliseconds time, int& status) {
   return false;
 }
 
+struct OutputFile {
+  std::string path;
+  int descriptor = -1;
+};
+
+OutputFile makeOutputFile() {
+  std::string path = "/tmp/silnia-output-XXXXXX";
+  const int descriptor = mkstemp(path.data());
+  if (descriptor < 0) {
+    throw std::runtime_error("cannot create an output file");
+  }
+  return {path, descriptor};
+}
+
+// What the program wrote to the file, which is then removed.
+std::string takeOutputFile(const OutputFile& file) {
+  std::string bytes;
+  std::array<char, 4096> chunk{};
+  ssize_t count = 0;
+  while ((count = pread(
+              file.descriptor, chunk.data(), chunk.size(), static_cast<off_t>(bytes.size()))) > 0) {
+    bytes.append(chunk.data(), static_cast<std::size_t>(count));
+  }
+  close(file.descriptor);
+  unlink(file.path.c_str());
+  return bytes;
+}
+
 }  // namespace
 
 ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
@@ -114,11 +147,13 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
     close(output[0]);
     output[0] = -1;
   }
+  const OutputFile outputFile =
+      setup.output == StandardOutput::fileWhoseCloseFails ? makeOutputFile() : OutputFile{};
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     dup2(input[0], STDIN_FILENO);
-    connectOutput(setup.output, output[1]);
+    connectOutput(setup.output, output[1], outputFile.descriptor);
     dup2(error[1], STDERR_FILENO);
     for (const int descriptor : {input[0], input[1], output[0], output[1], error[0], error[1]}) {
       if (descriptor >= 0) {
@@ -128,7 +163,23 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
     if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) {
       _exit(126);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (setup.output == StandardOutput::fileWhoseCloseFails) {
+      // -P keeps the loader's own closes out of it; it needs the absolute path.
+      execlp("strace",
+             "strace",
+             "-o",
+             "/dev/null",
+             "-P",
+             outputFile.path.c_str(),
+             "-e",
+             "trace=close",
+             "-e",
+             "inject=close:error=EIO",
+             program.c_str(),
+             static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(input[0]);
@@ -152,6 +203,9 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
   }
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
+  if (outputFile.descriptor >= 0) {
+    run.standardOutput = takeOutputFile(outputFile);
+  }
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (written != static_cast<ssize_t>(standardInput.size())) {
     run.standardError += "[test: input not fully written]";

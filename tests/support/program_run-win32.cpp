@@ -21,15 +21,11 @@ std::string readAll(HANDLE source) {
 
 }  // namespace
 
-// Windows has neither /dev/full nor SIGPIPE; a pipe nobody reads makes
-// every write fail.
+// Windows has neither /dev/full, SIGPIPE nor strace; a pipe nobody reads
+// makes every write fail.
 bool canSetUp(StandardOutput output) {
   return output == StandardOutput::pipe || output == StandardOutput::readerGoneSigpipeIgnored;
 }
-
-// msvcrt words its reasons in its own way (and wine reports a broken pipe
-// as EINVAL).
-std::string systemReason(int /*error*/) { return ""; }
 
 ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
   if (!canSetUp(setup.output)) {

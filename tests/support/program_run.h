@@ -13,6 +13,7 @@ enum class StandardOutput {
   closed,                    // no standard output at all
   readerGoneSigpipeIgnored,  // a pipe nobody reads, SIGPIPE ignored
   readerGoneSigpipeDefault,  // a pipe nobody reads, SIGPIPE ends the program
+  fileWhoseCloseFails,       // a file, whose close fails with EIO under strace
 };
 
 struct RunSetup {
@@ -38,10 +39,6 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup = {
 
 // Whether test runs on this platform can give the program such an output.
 bool canSetUp(StandardOutput output);
-
-// The system's reason for an errno value as the program reports it, or an
-// empty string where the program's runtime words it otherwise.
-std::string systemReason(int error);
 
 // The program's output as it leaves the runtime on this platform: on Windows
 // text mode writes carriage return and line feed for each line feed.

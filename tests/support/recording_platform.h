@@ -12,7 +12,6 @@ class RecordingPlatform final : public DialoguePlatform {
     calls.push_back("sleep " + std::to_string(milliseconds));
   }
   void waitForKeyPress() override { calls.emplace_back("key"); }
-  void endProcess(int status) override { calls.push_back("exit " + std::to_string(status)); }
 
   std::vector<std::string> calls;
 };

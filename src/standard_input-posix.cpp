@@ -1,0 +1,44 @@
+// Standard input at the level of the system. A launcher, or a program that
+// shared the terminal and crashed, may leave it non-blocking; its flags
+// belong to whoever shares the file, so the read waits instead of
+// changing them.
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform.h"
+
+namespace {
+
+// False if the system cannot wait on standard input at all.
+bool waitUntilReadable() {
+  pollfd standardInput{STDIN_FILENO, POLLIN, 0};
+  return poll(&standardInput, 1, -1) >= 0 || errno == EINTR;
+}
+
+}  // namespace
+
+std::size_t readStandardInput(char* bytes, std::size_t size) {
+  for (;;) {
+    const ssize_t count = read(STDIN_FILENO, bytes, size);
+    if (count >= 0) {
+      return static_cast<std::size_t>(count);
+    }
+    const bool notReadyYet = errno == EAGAIN || errno == EWOULDBLOCK;
+    if ((notReadyYet && !waitUntilReadable()) || (!notReadyYet && errno != EINTR)) {
+      return 0;
+    }
+  }
+}
+
+// Only a regular file: /dev/zero and other devices have no position that a
+// next reader would share.
+bool giveBackToStandardInput(std::size_t count) {
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  return lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR) != -1;
+}

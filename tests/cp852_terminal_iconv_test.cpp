@@ -1,0 +1,49 @@
+// Each of the 128 bytes of code page 852's upper half becomes on a terminal
+// what the system's own CP852 table makes of it.
+#include <iconv.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "cp852_terminal.h"
+
+namespace {
+
+std::string systemUtf8Form(char byte) {
+  const iconv_t conversion = iconv_open("UTF-8", "CP852");
+  if (conversion == reinterpret_cast<iconv_t>(-1)) {
+    return "(no CP852 in iconv)";
+  }
+  std::array<char, 8> converted{};
+  char* in = &byte;
+  std::size_t inLeft = 1;
+  char* out = converted.data();
+  std::size_t outLeft = converted.size();
+  const std::size_t result = iconv(conversion, &in, &inLeft, &out, &outLeft);
+  iconv_close(conversion);
+  if (result == static_cast<std::size_t>(-1)) {
+    return "(iconv failed)";
+  }
+  return {converted.data(), converted.size() - outLeft};
+}
+
+std::string shownForm(char byte) {
+  std::stringbuf terminal;
+  Cp852ToUtf8Buffer translating{terminal};
+  std::ostream output{&translating};
+  output.put(byte) << std::flush;
+  return terminal.str();
+}
+
+TEST(Cp852ToUtf8UpperHalf, MatchesTheSystemsTableForEveryByte) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE("byte " + std::to_string(byte));
+    EXPECT_EQ(shownForm(static_cast<char>(byte)), systemUtf8Form(static_cast<char>(byte)));
+  }
+}
+
+}  // namespace
