@@ -1,11 +1,12 @@
-// The built program with standard input from a pipe: exact standard output,
-// nothing on standard error, and the exit status.
+// The built program with standard input from a pipe or a file: exact
+// standard output, nothing on standard error, and the exit status.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "expected_output.h"
 #include "program_run.h"
@@ -53,6 +54,27 @@ TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
   EXPECT_GE(run.duration, std::chrono::milliseconds(6000));
 }
 
+// Three runs in a row on one file of three answers, as
+// { silnia; silnia; silnia; } <answers: each run leaves the file just after
+// its line and its key, so that the next run gets its own answer.
+TEST(EndToEndSharedFile, EachRunInTurnGetsItsOwnAnswer) {
+  const std::vector<ProgramRun> runs =
+      runSilniaInTurnOnOneFile(withPlatformLineEnds("5\nk7\nk0\nk"), 3);
+  const std::vector<std::string> expectedOutputs{expected::resultRun("5", "120"),
+                                                 expected::resultRun("7", "5040"),
+                                                 expected::resultRun("0", "1")};
+  ASSERT_EQ(runs.size(), expectedOutputs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i + 1));
+    EXPECT_EQ(runs[i].standardOutput, withPlatformLineEnds(expectedOutputs[i]));
+    EXPECT_EQ(runs[i].standardError, "");
+    EXPECT_EQ(runs[i].exitStatus, 0);
+  }
+}
+
+#ifdef _WIN32
+// The key wait runs the command interpreter in the working folder; on
+// POSIX systems it runs no command at all.
 TEST(EndToEndWorkingFolder, KeyWaitLeavesNoFileBehind) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("silnia-folder-" +
@@ -63,5 +85,6 @@ TEST(EndToEndWorkingFolder, KeyWaitLeavesNoFileBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   std::filesystem::remove_all(folder);
 }
+#endif
 
 }  // namespace

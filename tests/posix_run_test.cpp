@@ -1,10 +1,12 @@
 // What only a POSIX run through pipes shows: the byte after the line stands
 // for the key, so a run ends as soon as it arrives and waits while it has
-// not; and SIGPIPE at its default action ends a run whose reader has gone.
+// not, also where standard input was left non-blocking; and SIGPIPE at its
+// default action ends a run whose reader has gone.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <ostream>
 #include <string>
 
 #include "expected_output.h"
@@ -14,26 +16,65 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(PipeKeyWait, ByteAfterTheLineEndsTheRunWhileInputIsStillOpen) {
-  const ProgramRun run = runSilnia("5\nq", RunSetup{"", StandardOutput::pipe, 10s});
-  EXPECT_TRUE(run.endedWhileInputOpen);
+struct PipeKeyWaitCase {
+  const char* name;
+  std::string input;
+  std::chrono::milliseconds inputDelay;
+  bool inputNonBlocking;
+  std::chrono::milliseconds inputHeldOpen;
+  bool endsWhileInputOpen;
+  std::string output;
+};
+
+void PrintTo(const PipeKeyWaitCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class PipeKeyWait : public testing::TestWithParam<PipeKeyWaitCase> {};
+
+TEST_P(PipeKeyWait, EndsOnTheByteAfterTheLineAndOnlyThen) {
+  RunSetup setup;
+  setup.inputDelay = GetParam().inputDelay;
+  setup.inputNonBlocking = GetParam().inputNonBlocking;
+  setup.inputHeldOpen = GetParam().inputHeldOpen;
+  const ProgramRun run = runSilnia(GetParam().input, setup);
+  EXPECT_EQ(run.endedWhileInputOpen, GetParam().endsWhileInputOpen);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, expected::resultRun("5", "120"));
+  EXPECT_EQ(run.standardOutput, GetParam().output);
+  EXPECT_EQ(run.standardError, "");
 }
 
-TEST(PipeKeyWait, WithoutAByteAfterTheLineTheRunWaits) {
-  const ProgramRun run = runSilnia("5\n", RunSetup{"", StandardOutput::pipe, 1s});
-  EXPECT_FALSE(run.endedWhileInputOpen);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, expected::resultRun("5", "120"));
-}
-
-TEST(PipeKeyWait, ByteAfterAVeryLongLineEndsTheRun) {
-  const ProgramRun run =
-      runSilnia(std::string(300000, '0') + "7\nq", RunSetup{"", StandardOutput::pipe, 10s});
-  EXPECT_TRUE(run.endedWhileInputOpen);
-  EXPECT_EQ(run.standardOutput, expected::resultRun("7", "5040"));
-}
+// The delay lets a non-blocking read find nothing there yet.
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    PipeKeyWait,
+    testing::Values(
+        PipeKeyWaitCase{
+            "ByteAfterTheLine", "5\nq", 0ms, false, 10s, true, expected::resultRun("5", "120")},
+        PipeKeyWaitCase{
+            "NoByteAfterTheLine", "5\n", 0ms, false, 1s, false, expected::resultRun("5", "120")},
+        PipeKeyWaitCase{"ByteAfterAVeryLongLine",
+                        std::string(300000, '0') + "7\nq",
+                        0ms,
+                        false,
+                        10s,
+                        true,
+                        expected::resultRun("7", "5040")},
+        PipeKeyWaitCase{"NonBlockingLineAndByte",
+                        "5\nq",
+                        300ms,
+                        true,
+                        10s,
+                        true,
+                        expected::resultRun("5", "120")},
+        PipeKeyWaitCase{"NonBlockingNoByteAfterTheLine",
+                        "5\n",
+                        300ms,
+                        true,
+                        1s,
+                        false,
+                        expected::resultRun("5", "120")}),
+    [](const testing::TestParamInfo<PipeKeyWaitCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(LostOutputSigpipe, EndsTheRunBySigpipeWithNothingOnStandardError) {
   const ProgramRun run = runSilnia("5\n", RunSetup{"", StandardOutput::readerGoneSigpipeDefault});

@@ -1,334 +1,30 @@
 // The program on a pseudo-terminal, as a user at a Linux terminal meets it:
 // the prompt shows before anything is typed, the Polish letters are UTF-8,
 // and the key wait takes one key without echo and leaves the terminal
-// settings as they were, also when a signal ends the program during it and
-// when job control stops, continues or ends it.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
+// settings as they were, also when a signal ends the program during it,
+// when job control or any other stop stops and continues it, when stops
+// come in a burst, and when the terminal was left non-blocking.
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "expected_output.h"
 #include "program_run.h"
+#include "terminal_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr auto patience = 10s;
-
-bool sameSettings(const termios& left, const termios& right) {
-  for (std::size_t i = 0; i < NCCS; ++i) {
-    if (left.c_cc[i] != right.c_cc[i]) {
-      return false;
-    }
-  }
-  return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag &&
-         left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag;
-}
-
-// How the program is started on the pseudo-terminal.
-struct SessionStart {
-  // false: the program leads a session of its own, as when a terminal
-  // emulator starts it, and its process group is orphaned, so the kernel
-  // discards stops. true: a job-control shell leads the session and starts
-  // the program as a foreground job.
-  bool underShell = false;
-  // Whether that shell, like bash, puts its own settings on the terminal
-  // when a job stops; dash leaves them as the job left them.
-  bool shellRestoresSettings = false;
-  bool stopSignalIgnored = false;
-  // Standard output on /dev/full, standard error still on the terminal.
-  bool outputToFullDevice = false;
-};
-
-// A small job-control shell: it reports each change of the job that
-// waitpid(WUNTRACED) shows, takes the foreground back when the job stops,
-// and obeys one-letter commands.
-namespace shell {
-constexpr char foreground = 'F';  // fg
-constexpr char background = 'B';  // bg
-constexpr char terminate = 'K';   // kill %1: SIGTERM, then SIGCONT
-}  // namespace shell
-
-class TerminalSession {
- public:
-  explicit TerminalSession(SessionStart start = {}) : start(start) {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-      throw std::runtime_error("no pseudo-terminal");
-    }
-    tcgetattr(slave, &settingsBefore);
-    std::array<int, 2> commandPipe{};
-    std::array<int, 2> reportPipe{};
-    if (pipe(commandPipe.data()) != 0 || pipe(reportPipe.data()) != 0) {
-      throw std::runtime_error("no pipes");
-    }
-    const std::string path = silniaProgramPath();
-    child = fork();
-    if (child == 0) {
-      close(commandPipe[1]);
-      close(reportPipe[0]);
-      if (start.underShell) {
-        runShell(path, commandPipe[0], reportPipe[1]);
-      }
-      setsid();
-      becomeProgramOnTerminal(path);
-    }
-    close(commandPipe[0]);
-    close(reportPipe[1]);
-    commands = commandPipe[1];
-    reports = reportPipe[0];
-    program = start.underShell ? readReport() : child;
-  }
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
-  TerminalSession(TerminalSession&&) = delete;
-  TerminalSession& operator=(TerminalSession&&) = delete;
-  ~TerminalSession() {
-    if (program > 0 && program != child) {
-      kill(program, SIGKILL);
-    }
-    if (child > 0) {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-    }
-    for (const int descriptor : {master, slave, commands, reports}) {
-      close(descriptor);
-    }
-  }
-
-  // Reads until the transcript holds the text; false on timeout.
-  bool readUntil(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (transcript.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      readSome(100);
-    }
-    return true;
-  }
-
-  // Everything the program has written, once it has ended.
-  const std::string& fullTranscript() {
-    while (readSome(0)) {
-    }
-    return transcript;
-  }
-
-  void type(const std::string& keys) const {
-    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  void tellShell(char command) const { ASSERT_EQ(write(commands, &command, 1), 1); }
-
-  [[nodiscard]] bool waitForEchoOff() const {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if ((settings().c_lflag & ECHO) == 0) {
-        return true;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  // The next change of the program as waitpid(WUNTRACED) reports it: a
-  // stop or its end. -1 on timeout.
-  int nextChange() {
-    if (start.underShell) {
-      const int status = readReport();
-      if (status != -1 && !WIFSTOPPED(status)) {
-        program = -1;
-      }
-      return status;
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (waitpid(child, &status, WNOHANG | WUNTRACED) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return -1;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    if (!WIFSTOPPED(status)) {
-      child = -1;
-      program = -1;
-    }
-    return status;
-  }
-
-  int waitForEnd() { return nextChange(); }
-
-  // True if nothing changes for that long.
-  bool unchangedFor(std::chrono::milliseconds time) {
-    if (start.underShell) {
-      pollfd report{reports, POLLIN, 0};
-      return poll(&report, 1, static_cast<int>(time.count())) == 0;
-    }
-    std::this_thread::sleep_for(time);
-    int status = 0;
-    return waitpid(child, &status, WNOHANG | WUNTRACED) == 0;
-  }
-
-  [[nodiscard]] termios settings() const {
-    termios now{};
-    tcgetattr(slave, &now);
-    return now;
-  }
-
-  void changeSettings(const termios& changed) const { tcsetattr(slave, TCSANOW, &changed); }
-
-  [[nodiscard]] int unreadInput() const {
-    int count = -1;
-    ioctl(slave, FIONREAD, &count);
-    return count;
-  }
-
-  [[nodiscard]] pid_t pid() const { return program; }
-  [[nodiscard]] const termios& settingsAtStart() const { return settingsBefore; }
-
- private:
-  [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    // A shell changes the terminal also while a job has the foreground.
-    std::signal(SIGTTOU, SIG_IGN);
-    const pid_t job = fork();
-    if (job == 0) {
-      close(commandInput);
-      close(reportOutput);
-      setpgid(0, 0);
-      tcsetpgrp(slave, getpid());
-      becomeProgramOnTerminal(path);
-    }
-    setpgid(job, job);
-    tcsetpgrp(slave, job);
-    writeReport(reportOutput, job);
-    for (;;) {
-      int status = 0;
-      if (waitpid(job, &status, WNOHANG | WUNTRACED) == job) {
-        if (WIFSTOPPED(status)) {
-          tcsetpgrp(slave, getpgrp());
-          if (start.shellRestoresSettings) {
-            tcsetattr(slave, TCSADRAIN, &settingsBefore);
-          }
-        }
-        writeReport(reportOutput, status);
-        if (!WIFSTOPPED(status)) {
-          _exit(0);
-        }
-      }
-      pollfd command{commandInput, POLLIN, 0};
-      if (poll(&command, 1, 10) > 0) {
-        char letter = 0;
-        if (read(commandInput, &letter, 1) != 1) {
-          kill(job, SIGKILL);
-          _exit(0);
-        }
-        obey(letter, job);
-      }
-    }
-  }
-
-  void obey(char letter, pid_t job) const {
-    switch (letter) {
-      case shell::foreground:
-        tcsetpgrp(slave, job);
-        kill(-job, SIGCONT);
-        break;
-      case shell::background:
-        kill(-job, SIGCONT);
-        break;
-      case shell::terminate:
-        kill(-job, SIGTERM);
-        kill(-job, SIGCONT);
-        break;
-      default:
-        break;
-    }
-  }
-
-  static void writeReport(int reportOutput, int value) {
-    if (write(reportOutput, &value, sizeof value) != sizeof value) {
-      _exit(1);
-    }
-  }
-
-  [[nodiscard]] int readReport() const {
-    pollfd report{reports, POLLIN, 0};
-    int value = -1;
-    if (poll(&report, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0 ||
-        read(reports, &value, sizeof value) != sizeof value) {
-      return -1;
-    }
-    return value;
-  }
-
-  [[noreturn]] void becomeProgramOnTerminal(const std::string& path) const {
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    if (start.outputToFullDevice) {
-      const int full = open("/dev/full", O_WRONLY);
-      dup2(full, STDOUT_FILENO);
-      close(full);
-    }
-    dup2(slave, STDERR_FILENO);
-    for (const int descriptor : {master, slave}) {
-      close(descriptor);
-    }
-    const rlimit noCoreFile{0, 0};
-    setrlimit(RLIMIT_CORE, &noCoreFile);
-    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
-      std::signal(signalNumber, SIG_DFL);
-    }
-    if (start.stopSignalIgnored) {
-      std::signal(SIGTSTP, SIG_IGN);
-    }
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-
-  bool readSome(int timeoutMilliseconds) {
-    pollfd terminal{master, POLLIN, 0};
-    if (poll(&terminal, 1, timeoutMilliseconds) <= 0) {
-      return false;
-    }
-    std::array<char, 4096> bytes{};
-    const ssize_t count = read(master, bytes.data(), bytes.size());
-    if (count <= 0) {
-      return false;
-    }
-    transcript.append(bytes.data(), static_cast<std::size_t>(count));
-    return true;
-  }
-
-  SessionStart start;
-  int master = -1;
-  int slave = -1;
-  int commands = -1;
-  int reports = -1;
-  pid_t child = -1;    // the program, or the shell that runs it
-  pid_t program = -1;  // the program
-  termios settingsBefore{};
-  std::string transcript;
-};
+using namespace terminal;
 
 std::string shownPrompt() { return expected::terminalForm(expected::title() + expected::prompt()); }
 
@@ -343,6 +39,26 @@ void answerFiveAndReachKeyWait(TerminalSession& session) {
   ASSERT_TRUE(session.waitForEchoOff());
 }
 
+// One key in the wait ends the run with status 0, not echoed, nothing left
+// unread, and the settings as the terminal had them when the wait last took
+// them.
+void pressKeyAndExpectCleanEnd(TerminalSession& session,
+                               const termios& settingsAtTheEnd,
+                               const std::string& key = "x") {
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.type(key);
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  EXPECT_TRUE(sameSettings(session.settings(), settingsAtTheEnd));
+  EXPECT_EQ(session.unreadInput(), 0);
+}
+
+bool stoppedBy(int status, int signalNumber) {
+  return WIFSTOPPED(status) && WSTOPSIG(status) == signalNumber;
+}
+
 TEST(Terminal, ShowsTitleAndPromptInUtf8BeforeAnythingIsTyped) {
   TerminalSession session;
   ASSERT_TRUE(session.readUntil(shownPrompt()));
@@ -352,16 +68,39 @@ TEST(Terminal, ShowsTitleAndPromptInUtf8BeforeAnythingIsTyped) {
 TEST(Terminal, KeyWaitTakesOneKeyWithoutEchoAndRestoresSettings) {
   TerminalSession session;
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  // An arrow key: three bytes for one key, none of them shown.
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart(), "\033[A");
+}
 
-  session.type("\033[A");  // an arrow key: three bytes for one key
+// Left non-blocking, the terminal is still waited on, for the line and for
+// the key.
+TEST(Terminal, NonBlockingTerminalIsWaitedOnForTheLineAndTheKey) {
+  TerminalSession session{withNonBlockingInput(ownSession())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  EXPECT_TRUE(session.unchangedFor(300ms));
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
 
+// A key held down repeats about every 30 ms; the wait ends soon after its
+// first byte all the same.
+TEST(Terminal, HeldKeyEndsTheWaitWhileItStillRepeats) {
+  TerminalSession session;
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  std::atomic<bool> stillRepeating{true};
+  std::thread heldKey{[&session, &stillRepeating] {
+    for (int repeat = 0; repeat < 100; ++repeat) {
+      session.type("\n");
+      std::this_thread::sleep_for(30ms);
+    }
+    stillRepeating = false;
+  }};
   const int status = session.waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status));
+  const bool endedWhileRepeating = stillRepeating;
+  heldKey.join();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  // The typed line is the terminal's echo; nothing of the arrow key shows.
-  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  EXPECT_TRUE(endedWhileRepeating);
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
-  EXPECT_EQ(session.unreadInput(), 0);
 }
 
 struct EndingSignal {
@@ -385,32 +124,38 @@ TEST_P(TerminalSignal, EndsTheProgramAndRestoresSettings) {
   }
 
   const int status = session.waitForEnd();
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), GetParam().signalNumber);
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
+// Every signal whose default action ends a program, a few of each kind:
+// from the keyboard, from kill, the synchronous faults, and the real-time
+// range.
 INSTANTIATE_TEST_SUITE_P(Signals,
                          TerminalSignal,
                          testing::Values(EndingSignal{"CtrlC", SIGINT, "\x03"},
                                          EndingSignal{"CtrlBackslash", SIGQUIT, "\x1c"},
                                          EndingSignal{"Terminate", SIGTERM, ""},
-                                         EndingSignal{"HangUp", SIGHUP, ""}),
+                                         EndingSignal{"HangUp", SIGHUP, ""},
+                                         EndingSignal{"User1", SIGUSR1, ""},
+                                         EndingSignal{"User2", SIGUSR2, ""},
+                                         EndingSignal{"Alarm", SIGALRM, ""},
+                                         EndingSignal{"BrokenPipe", SIGPIPE, ""},
+                                         EndingSignal{"Abort", SIGABRT, ""},
+                                         EndingSignal{"CpuTimeLimit", SIGXCPU, ""},
+                                         EndingSignal{"SegmentationFault", SIGSEGV, ""},
+                                         EndingSignal{"BusError", SIGBUS, ""},
+                                         EndingSignal{"RealTimeFirst", SIGRTMIN, ""},
+                                         EndingSignal{"RealTimeLast", SIGRTMAX, ""}),
                          [](const testing::TestParamInfo<EndingSignal>& info) {
                            return std::string(info.param.name);
                          });
-
-const SessionStart underDash{true, false, false};
-const SessionStart underBash{true, true, false};
 
 // The terminal as a user may leave it while the run is stopped.
 termios withOtherEraseKey(termios settings) {
   settings.c_cc[VERASE] = settings.c_cc[VERASE] == '\b' ? '\x7f' : '\b';
   return settings;
-}
-
-bool stoppedBy(int status, int signalNumber) {
-  return WIFSTOPPED(status) && WSTOPSIG(status) == signalNumber;
 }
 
 void stopWithCtrlZ(TerminalSession& session) {
@@ -419,33 +164,19 @@ void stopWithCtrlZ(TerminalSession& session) {
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
 }
 
-// One key in the wait ends the run with status 0, not echoed, nothing left
-// unread, and the settings as the terminal had them when the wait last took
-// them.
-void pressKeyAndExpectCleanEnd(TerminalSession& session, const termios& settingsAtTheEnd) {
-  ASSERT_TRUE(session.waitForEchoOff());
-  session.type("x");
-  const int status = session.waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
-  EXPECT_TRUE(sameSettings(session.settings(), settingsAtTheEnd));
-  EXPECT_EQ(session.unreadInput(), 0);
-}
-
 void continueAndPressKey(TerminalSession& session, const termios& settingsWhenContinued) {
   session.tellShell(shell::foreground);
   pressKeyAndExpectCleanEnd(session, settingsWhenContinued);
 }
 
 TEST(TerminalJobControl, CtrlZStopsTheRunWithTheSettingsAsBeforeTheWait) {
-  TerminalSession session{underDash};
+  TerminalSession session{underDash()};
   ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
 TEST(TerminalJobControl, ContinuedInTheForegroundWaitsForOneKeyWithoutEcho) {
-  TerminalSession session{underBash};
+  TerminalSession session{underBash()};
   ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
   continueAndPressKey(session, session.settingsAtStart());
 }
@@ -458,14 +189,14 @@ void stopThenChangeSettings(TerminalSession& session, termios& changed) {
 }
 
 TEST(TerminalJobControl, SettingChangedWhileStoppedIsTheOneRestoredAtTheEnd) {
-  TerminalSession session{underBash};
+  TerminalSession session{underBash()};
   termios changed{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, changed));
   continueAndPressKey(session, changed);
 }
 
 TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminalAlone) {
-  TerminalSession session{underBash};
+  TerminalSession session{underBash()};
   termios shellSettings{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, shellSettings));
 
@@ -479,7 +210,7 @@ TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminal
 
 // Under dash, so that nothing but the program could change the settings.
 TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUntouched) {
-  TerminalSession session{underDash};
+  TerminalSession session{underDash()};
   termios shellSettings{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, shellSettings));
 
@@ -490,28 +221,128 @@ TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUn
   continueAndPressKey(session, shellSettings);
 }
 
-TEST(TerminalJobControl, IgnoredCtrlZStaysIgnored) {
-  TerminalSession session{SessionStart{true, true, true}};
+struct OtherStop {
+  const char* name;
+  int signalNumber;
+};
+
+void PrintTo(const OtherStop& testCase, std::ostream* output) { *output << testCase.name; }
+
+class TerminalOtherStop : public testing::TestWithParam<OtherStop> {};
+
+// A stop the program cannot catch, or one it leaves to its default: the
+// shell puts its own settings on the terminal, and fg must find the wait in
+// key mode again all the same.
+TEST_P(TerminalOtherStop, ContinuedUnderBashWaitsForOneKeyWithoutEcho) {
+  TerminalSession session{underBash()};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  kill(session.pid(), GetParam().signalNumber);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), GetParam().signalNumber));
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  continueAndPressKey(session, session.settingsAtStart());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops,
+                         TerminalOtherStop,
+                         testing::Values(OtherStop{"Stop", SIGSTOP},
+                                         OtherStop{"TerminalOutput", SIGTTOU},
+                                         OtherStop{"TerminalInput", SIGTTIN}),
+                         [](const testing::TestParamInfo<OtherStop>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct CtrlZWithoutStop {
+  const char* name;
+  SessionStart start;
+};
+
+void PrintTo(const CtrlZWithoutStop& testCase, std::ostream* output) { *output << testCase.name; }
+
+class TerminalCtrlZWithoutStop : public testing::TestWithParam<CtrlZWithoutStop> {};
+
+// Where Ctrl+Z was ignored, or the run's process group is orphaned (started
+// straight from a terminal emulator, so that the kernel discards the stop),
+// the wait goes on in key mode.
+TEST_P(TerminalCtrlZWithoutStop, WaitsOnInKeyMode) {
+  TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("\x1a");
   EXPECT_TRUE(session.unchangedFor(300ms));
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
-// Started straight from a terminal emulator, the run's process group is
-// orphaned: the kernel discards the stop, and the wait goes on in key mode.
-TEST(TerminalJobControl, OrphanedRunWaitsOnInKeyModeAfterCtrlZ) {
-  TerminalSession session;
-  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  session.type("\x1a");
-  EXPECT_TRUE(session.unchangedFor(300ms));
-  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+INSTANTIATE_TEST_SUITE_P(Starts,
+                         TerminalCtrlZWithoutStop,
+                         testing::Values(CtrlZWithoutStop{"IgnoredUnderBash",
+                                                          withCtrlZIgnored(underBash())},
+                                         CtrlZWithoutStop{"OrphanedRun", ownSession()}),
+                         [](const testing::TestParamInfo<CtrlZWithoutStop>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct StopBurst {
+  const char* name;
+  SessionStart start;
+};
+
+void PrintTo(const StopBurst& testCase, std::ostream* output) { *output << testCase.name; }
+
+class TerminalStopBurst : public testing::TestWithParam<StopBurst> {};
+
+constexpr int stopsInABurst = 3000;
+constexpr int runsOfABurst = 3;
+
+// Sends the stops while the shell's harness continues each stopped run in
+// the foreground; returns once the burst is over and the run waits on.
+void burstOfStops(TerminalSession& session) {
+  std::atomic<bool> burstOver{false};
+  std::thread burst{[&session, &burstOver] {
+    for (int stop = 0; stop < stopsInABurst; ++stop) {
+      kill(session.pid(), SIGTSTP);
+    }
+    burstOver = true;
+  }};
+  for (;;) {
+    if (session.unchangedFor(300ms)) {
+      if (burstOver) {
+        break;
+      }
+      continue;
+    }
+    const int status = session.nextChange();
+    if (!WIFSTOPPED(status)) {
+      ADD_FAILURE() << "the run ended during the burst, status " << status;
+      break;
+    }
+    session.tellShell(shell::foreground);
+  }
+  burst.join();
 }
+
+// No stop handler runs inside another, so the settings given back at the
+// end are still the terminal's own, in every run.
+TEST_P(TerminalStopBurst, LeavesTheSettingsAsBeforeAndEndsWithStatusZero) {
+  for (int run = 1; run <= runsOfABurst; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TerminalSession session{GetParam().start};
+    ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+    burstOfStops(session);
+    pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts,
+                         TerminalStopBurst,
+                         testing::Values(StopBurst{"OrphanedRun", ownSession()},
+                                         StopBurst{"ForegroundUnderDash", underDash()}),
+                         [](const testing::TestParamInfo<StopBurst>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The line about lost output is shown in UTF-8 where standard error is a
 // terminal, like every other text.
 TEST(TerminalLostOutput, IsShownInUtf8OnTheTerminalAfterTheKey) {
-  TerminalSession session{SessionStart{false, false, false, true}};
+  TerminalSession session{withOutputToFullDevice(ownSession())};
   session.type("5\n");
   ASSERT_TRUE(session.waitForEchoOff());
   session.type("x");

@@ -104,22 +104,22 @@ bool endsWithin(pid_t child, std::chrono::milliseconds time, int& status) {
   return false;
 }
 
-struct OutputFile {
+struct TemporaryFile {
   std::string path;
   int descriptor = -1;
 };
 
-OutputFile makeOutputFile() {
-  std::string path = "/tmp/silnia-output-XXXXXX";
+TemporaryFile makeTemporaryFile() {
+  std::string path = "/tmp/silnia-file-XXXXXX";
   const int descriptor = mkstemp(path.data());
   if (descriptor < 0) {
-    throw std::runtime_error("cannot create an output file");
+    throw std::runtime_error("cannot create a temporary file");
   }
   return {path, descriptor};
 }
 
 // What the program wrote to the file, which is then removed.
-std::string takeOutputFile(const OutputFile& file) {
+std::string takeTemporaryFile(const TemporaryFile& file) {
   std::string bytes;
   std::array<char, 4096> chunk{};
   ssize_t count = 0;
@@ -132,9 +132,9 @@ std::string takeOutputFile(const OutputFile& file) {
   return bytes;
 }
 
-}  // namespace
-
-ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
+// Standard input from `inputFile` where it is open, from a pipe of
+// `standardInput` otherwise.
+ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int inputFile) {
   const std::string program = silniaProgramPath();
   std::array<int, 2> input{};
   std::array<int, 2> output{};
@@ -147,12 +147,15 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
     close(output[0]);
     output[0] = -1;
   }
-  const OutputFile outputFile =
-      setup.output == StandardOutput::fileWhoseCloseFails ? makeOutputFile() : OutputFile{};
+  const TemporaryFile outputFile =
+      setup.output == StandardOutput::fileWhoseCloseFails ? makeTemporaryFile() : TemporaryFile{};
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    dup2(input[0], STDIN_FILENO);
+    dup2(inputFile >= 0 ? inputFile : input[0], STDIN_FILENO);
+    if (setup.inputNonBlocking) {
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
     connectOutput(setup.output, output[1], outputFile.descriptor);
     dup2(error[1], STDERR_FILENO);
     for (const int descriptor : {input[0], input[1], output[0], output[1], error[0], error[1]}) {
@@ -186,6 +189,7 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
   close(output[1]);
   close(error[1]);
   std::signal(SIGPIPE, SIG_IGN);
+  std::this_thread::sleep_for(setup.inputDelay);
   const ssize_t written = write(input[1], standardInput.data(), standardInput.size());
   ProgramRun run;
   int status = 0;
@@ -204,13 +208,37 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   if (outputFile.descriptor >= 0) {
-    run.standardOutput = takeOutputFile(outputFile);
+    run.standardOutput = takeTemporaryFile(outputFile);
   }
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (written != static_cast<ssize_t>(standardInput.size())) {
     run.standardError += "[test: input not fully written]";
   }
   return run;
+}
+
+}  // namespace
+
+ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
+  return runOn(standardInput, setup, -1);
+}
+
+std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs) {
+  const TemporaryFile file = makeTemporaryFile();
+  if (write(file.descriptor, fileContents.data(), fileContents.size()) !=
+      static_cast<ssize_t>(fileContents.size())) {
+    throw std::runtime_error("cannot write the input file");
+  }
+  // One open file, whose position the runs share, as in { silnia; silnia; } <file.
+  const int shared = open(file.path.c_str(), O_RDONLY);
+  std::vector<ProgramRun> done;
+  for (int run = 0; run < runs; ++run) {
+    done.push_back(runOn("", RunSetup{}, shared));
+  }
+  close(shared);
+  close(file.descriptor);
+  unlink(file.path.c_str());
+  return done;
 }
 
 std::string withPlatformLineEnds(const std::string& text) { return text; }

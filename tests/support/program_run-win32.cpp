@@ -27,7 +27,11 @@ bool canSetUp(StandardOutput output) {
   return output == StandardOutput::pipe || output == StandardOutput::readerGoneSigpipeIgnored;
 }
 
-ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
+namespace {
+
+// Standard input from `inputFile` where it is given, from a pipe of
+// `standardInput` otherwise.
+ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE inputFile) {
   if (!canSetUp(setup.output)) {
     throw std::invalid_argument("no such standard output for Windows test runs");
   }
@@ -40,8 +44,10 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
     output.read = nullptr;
   }
   const auto start = std::chrono::steady_clock::now();
-  const PROCESS_INFORMATION process =
-      startSilniaExe(input.read, output.write, error.write, setup.workingDirectory);
+  const PROCESS_INFORMATION process = startSilniaExe(inputFile != nullptr ? inputFile : input.read,
+                                                     output.write,
+                                                     error.write,
+                                                     setup.workingDirectory);
   CloseHandle(input.read);
   CloseHandle(output.write);
   CloseHandle(error.write);
@@ -77,6 +83,40 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
   }
   CloseHandle(error.read);
   return run;
+}
+
+}  // namespace
+
+ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
+  return runOn(standardInput, setup, nullptr);
+}
+
+std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs) {
+  std::array<char, MAX_PATH> folder{};
+  std::array<char, MAX_PATH> path{};
+  GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+  GetTempFileNameA(folder.data(), "sil", 0, path.data());
+  // One inherited handle, whose position the runs share.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file = CreateFileA(path.data(),
+                            GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ,
+                            &inheritable,
+                            CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create the input file");
+  }
+  DWORD written = 0;
+  WriteFile(file, fileContents.data(), static_cast<DWORD>(fileContents.size()), &written, nullptr);
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  std::vector<ProgramRun> done;
+  for (int run = 0; run < runs; ++run) {
+    done.push_back(runOn("", RunSetup{}, file));
+  }
+  CloseHandle(file);
+  return done;
 }
 
 std::string withPlatformLineEnds(const std::string& text) {

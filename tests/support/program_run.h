@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // Where the program's standard output goes.
 enum class StandardOutput {
@@ -21,6 +22,10 @@ struct RunSetup {
   StandardOutput output = StandardOutput::pipe;
   // How long standard input stays open after the input is written.
   std::chrono::milliseconds inputHeldOpen{0};
+  // How long the input waits before it is written, and whether standard
+  // input is non-blocking, as a launcher may leave it (POSIX only).
+  std::chrono::milliseconds inputDelay{0};
+  bool inputNonBlocking = false;
 };
 
 struct ProgramRun {
@@ -36,6 +41,10 @@ std::string silniaProgramPath();
 
 // Runs that program.
 ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup = {});
+
+// Runs that program `runs` times in a row on one open file of the contents,
+// as { silnia; silnia; } <file does.
+std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs);
 
 // Whether test runs on this platform can give the program such an output.
 bool canSetUp(StandardOutput output);
