@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <istream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "dialogue.h"
 #include "expected_output.h"
 #include "known_factorials.h"
+#include "number_line.h"
 #include "recording_platform.h"
 #include "trickle_buffer.h"
 
@@ -71,11 +73,31 @@ bool runMatches(std::istream& standardInput, const ModelRun& expectedRun) {
          platform.calls == expectedRun.calls;
 }
 
+// What the reader keeps and leaves after the line.
+struct ReadLine {
+  std::string kept;
+  std::string rest;
+  bool operator==(const ReadLine& other) const { return kept == other.kept && rest == other.rest; }
+};
+
+ReadLine readLine(const std::string& input, std::size_t pieceSize) {
+  std::istringstream stream{input};
+  ReadLine read{readNumberLine(stream, pieceSize), ""};
+  stream.clear();
+  read.rest.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  return read;
+}
+
+// Small pieces, so that the reader's own boundaries fall anywhere in the
+// short inputs of a fuzzer.
+constexpr std::size_t mostPieceSizes = 64;
+
 }  // namespace
 
 // Each input runs twice: from one whole buffer, and from a buffer that
 // serves 1 to 7 bytes per refill (chosen by the input's length), so that
-// the reader's block ends fall anywhere.
+// the stream buffer's block ends fall anywhere; and its line is read once
+// more in small pieces.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const ModelRun expectedRun = model(input);
@@ -86,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TrickleBuffer trickle{input, bytesPerRefill};
   std::istream trickling{&trickle};
   if (!runMatches(whole, expectedRun) || !runMatches(trickling, expectedRun)) {
+    std::abort();
+  }
+  // The reader at a piece size picked by the input keeps and leaves the
+  // same as at its default size, which the runs above check.
+  const std::size_t pieceSize = smallestPieceSize + (size == 0 ? 0 : data[0] % mostPieceSizes);
+  if (!(readLine(input, pieceSize) == readLine(input, defaultPieceSize))) {
     std::abort();
   }
   return 0;

@@ -1,52 +1,37 @@
 #include "number_line.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <istream>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 // More digits than any int has: the number is then out of range, as the
 // whole line would be.
 constexpr std::size_t keptSignificantDigits = 11;
-constexpr std::size_t chunkSize = std::size_t{16} * 1024;
 constexpr std::string_view leadingWhiteSpace = " \t\n\v\f\r";
 
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
-// Eight bytes at a time, since a line may hold hundreds of megabytes of
-// them: the word of eight '0', and a test for eight digits.
+// Eight at a time, since a line may hold hundreds of megabytes of them.
 constexpr std::uint64_t eightZeros = 0x3030303030303030U;
-constexpr std::uint64_t highNibbles = 0xF0F0F0F0F0F0F0F0U;
-constexpr std::uint64_t sixes = 0x0606060606060606U;
 
-std::uint64_t eightBytesAt(const char* at) {
+bool eightZerosAt(const char* at) {
   std::uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
-  return word;
+  return word == eightZeros;
 }
 
-bool eightZerosAt(const char* at) { return eightBytesAt(at) == eightZeros; }
-
-// Every byte is 0x30 to 0x3F, and adding 6 leaves it below 0x40.
-bool eightDigitsAt(const char* at) {
-  const std::uint64_t word = eightBytesAt(at);
-  return (word & highNibbles) == eightZeros && ((word + sixes) & highNibbles) == eightZeros;
-}
-
-// The position of the first byte from `at` on that `belongs` rejects, or npos.
-template <typename WordTest, typename ByteTest>
-std::size_t skipWhile(std::string_view text,
-                      std::size_t at,
-                      WordTest wordBelongs,
-                      ByteTest belongs) {
-  while (text.size() - at >= sizeof(std::uint64_t) && wordBelongs(text.data() + at)) {
+// The position of the first byte from `at` on that is not '0', or npos.
+std::size_t skipZeros(std::string_view text, std::size_t at) {
+  while (text.size() - at >= sizeof(std::uint64_t) && eightZerosAt(text.data() + at)) {
     at += sizeof(std::uint64_t);
   }
-  while (at < text.size() && belongs(text[at])) {
+  while (at < text.size() && text[at] == '0') {
     ++at;
   }
   return at < text.size() ? at : std::string_view::npos;
@@ -54,9 +39,10 @@ std::size_t skipWhile(std::string_view text,
 
 class NumberScan {
  public:
-  // Takes the next piece of the line; false once the number has ended and
-  // the rest of the line no longer matters.
-  bool take(std::string_view piece) {
+  // Takes the next piece of the line. Returns whether the outcome may still
+  // change: false once the number has ended or has more digits than any
+  // int, so that the rest of the line no longer matters.
+  bool takeAndTellIfOpen(std::string_view piece) {
     std::size_t at = 0;
     if (!pastWhiteSpace) {
       at = piece.find_first_not_of(leadingWhiteSpace);
@@ -84,17 +70,14 @@ class NumberScan {
     std::size_t at = 0;
     while (at < digits.size()) {
       if (significantDigits == 0) {
-        const std::size_t firstNonZero =
-            skipWhile(digits, at, eightZerosAt, [](char character) { return character == '0'; });
+        const std::size_t firstNonZero = skipZeros(digits, at);
         sawZero = sawZero || firstNonZero != at;
         at = firstNonZero;
-      } else if (significantDigits == keptSignificantDigits) {
-        at = skipWhile(digits, at, eightDigitsAt, isDigit);
       }
       if (at == std::string_view::npos) {
         return true;
       }
-      if (!isDigit(digits[at])) {
+      if (!isDigit(digits[at]) || significantDigits == keptSignificantDigits) {
         return false;
       }
       kept.push_back(digits[at]);
@@ -112,17 +95,17 @@ class NumberScan {
 
 }  // namespace
 
-std::string readNumberLine(std::istream& input) {
+std::string readNumberLine(std::istream& input, std::size_t pieceSize) {
   NumberScan scan;
-  // Not cleared first: getline fills what is read.
-  std::array<char, chunkSize> chunk;
+  // getline with room for one byte stores nothing and would never end.
+  std::vector<char> piece(std::max(pieceSize, smallestPieceSize));
   for (;;) {
-    input.getline(chunk.data(), chunk.size());
+    input.getline(piece.data(), static_cast<std::streamsize>(piece.size()));
     // failbit alone: the chunk is full and the line goes on.
     const bool lineGoesOn = input.fail() && !input.eof() && !input.bad();
     const bool lineFeedTaken = !input.fail() && !input.eof();
     const auto stored = static_cast<std::size_t>(input.gcount()) - (lineFeedTaken ? 1 : 0);
-    const bool numberGoesOn = scan.take({chunk.data(), stored});
+    const bool numberGoesOn = scan.takeAndTellIfOpen({piece.data(), stored});
     if (!lineGoesOn) {
       break;
     }

@@ -5,7 +5,13 @@
 // raises the same exception, as on the whole line.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
-std::string readNumberLine(std::istream& input);
+// The line is taken in pieces of pieceSize - 1 bytes (getline keeps one for
+// its terminating NUL); below 2 it is taken as 2.
+inline constexpr std::size_t smallestPieceSize = 2;
+inline constexpr std::size_t defaultPieceSize = std::size_t{16} * 1024;
+
+std::string readNumberLine(std::istream& input, std::size_t pieceSize = defaultPieceSize);

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "trickle_buffer.h"
 
@@ -31,25 +32,35 @@ std::string restOf(std::istream& input) {
 
 class NumberLine : public testing::TestWithParam<LineCase> {};
 
-void expectLine(std::istream& input, const LineCase& testCase) {
-  EXPECT_EQ(readNumberLine(input), testCase.kept);
+void expectLine(std::istream& input, const LineCase& testCase, std::size_t pieceSize) {
+  EXPECT_EQ(readNumberLine(input, pieceSize), testCase.kept);
   EXPECT_EQ(restOf(input), testCase.rest);
 }
 
-TEST_P(NumberLine, KeepsWhatTheConversionNeedsAndLeavesTheNextLine) {
-  std::istringstream whole{GetParam().input};
-  expectLine(whole, GetParam());
+// The smallest pieces make every row cross the reader's own boundaries.
+TEST_P(NumberLine, KeepsWhatTheConversionNeedsAtEveryPieceSize) {
+  std::vector<std::size_t> pieceSizes{defaultPieceSize};
+  for (std::size_t size = smallestPieceSize; size <= 9; ++size) {
+    pieceSizes.push_back(size);
+  }
+  for (const std::size_t pieceSize : pieceSizes) {
+    SCOPED_TRACE("piece size: " + std::to_string(pieceSize));
+    std::istringstream whole{GetParam().input};
+    expectLine(whole, GetParam(), pieceSize);
+  }
 }
 
 TEST_P(NumberLine, ReadsTheSameWhereverTheInputBlocksEnd) {
   atEveryRefillSize(GetParam().input, [](std::istream& input, std::size_t bytes) {
     SCOPED_TRACE("bytes per refill: " + std::to_string(bytes));
-    expectLine(input, GetParam());
+    expectLine(input, GetParam(), defaultPieceSize);
   });
 }
 
-// Longer than the block the reader takes at a time.
+// Longer than the piece the reader takes at a time.
 const std::string longRun(200000, '0');
+// What one piece of the default size holds.
+constexpr std::size_t pieceBytes = defaultPieceSize - 1;
 
 INSTANTIATE_TEST_SUITE_P(
     Lines,
@@ -74,8 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LongTailAfterNumber", "9" + std::string(200000, 'x') + "\nq", "9", "q"},
         LineCase{"LongLineWithoutLineFeed", longRun + "3", "3", ""},
         LineCase{"LongRunOfZerosAlone", longRun + "\nq", "0", "q"},
-        // The reader takes 16383 bytes at a time: the sign ends its first piece.
-        LineCase{"SignAtTheEndOfAPiece", std::string(16382, ' ') + "-5\nq", "-5", "q"}),
+        LineCase{"SignAtTheEndOfAPiece", std::string(pieceBytes - 1, ' ') + "-5\nq", "-5", "q"},
+        LineCase{
+            "LineFillsOnePieceThenLineFeed", std::string(pieceBytes - 1, ' ') + "7\nq", "7", "q"},
+        LineCase{"LineOneByteLongerThanAPiece", std::string(pieceBytes, ' ') + "7\nq", "7", "q"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,13 +10,6 @@
 
 namespace {
 
-TEST(Texts, ErrorLabelIsCodePage852Bytes) {
-  // B, Ł, Ą, D, colon: a hex escape swallowing the D would show here.
-  const std::string label{'\x42', '\x9D', '\xA4', '\x44', '\x3A'};
-  EXPECT_NE(std::string(texts::rangeErrorHead).find(label), std::string::npos);
-  EXPECT_NE(std::string(texts::invalidInputError).find(label), std::string::npos);
-}
-
 struct TextCase {
   const char* name;
   std::string actual;
@@ -37,6 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TextCase{"title", texts::title, expected::title()},
         TextCase{"prompt", texts::prompt, expected::prompt()},
+        // A hex escape that swallowed the D of the label B\x9D\xA4D would
+        // show in this row and in the invalid-input row.
         TextCase{"rangeError",
                  std::string(texts::rangeErrorHead) + "33" + texts::rangeErrorTail + "\n",
                  expected::rangeError()},
@@ -48,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
             "closingNotice", std::string(texts::closingNotice) + "\n", expected::closingNotice()},
         TextCase{"invalidInputError",
                  std::string(texts::invalidInputError) + "\n",
-                 expected::invalidInputError()}),
+                 expected::invalidInputError()},
+        TextCase{"lostOutputLine",
+                 std::string(texts::lostOutputError) + texts::outputClosed + "\n",
+                 expected::lostOutputLine("standardowe wyjście jest zamknięte")}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
