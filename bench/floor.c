@@ -1,5 +1,5 @@
 /* The cost floor of one run with the input 33: read the line, write the
- * bytes silnia writes for it, and nothing else. Linked statically. */
+ * bytes silnia writes for it, and nothing else. */
 #include <unistd.h>
 
 static const char titleAndPrompt[] =

@@ -15,7 +15,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cc -O2 -static -o "$work/floor" bench/floor.c
+# Linked as the default build links silnia: dynamically.
+cc -O2 -o "$work/floor" bench/floor.c
 # The interpreter itself, not a wrapper script in front of it.
 python=$(python3 -c 'import sys; print(sys.executable)')
 
@@ -33,16 +34,23 @@ sameOutput() {
   cmp -s "$work/expected" "$work/actual" || { echo "$* writes other bytes" >&2; exit 1; }
 }
 
-floor=$(instructions "$work/floor")
+# A count that valgrind or time did not give ends the benchmark.
+counted() {
+  [ -n "$2" ] || { echo "bench: no $1 for the program" >&2; exit 1; }
+  echo "$2"
+}
+
+floor=$(counted instructions "$(instructions "$work/floor")")
 echo "| program | instructions | peak memory (KiB) | instructions / floor |"
 echo "|---|---:|---:|---:|"
 row() {
   name=$1
   shift
   sameOutput "$@"
-  count=$(instructions "$@")
+  count=$(counted instructions "$(instructions "$@")")
+  peak=$(counted "peak memory" "$(peakKilobytes "$@")")
   ratio=$(awk -v a="$count" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')
-  echo "| $name | $count | $(peakKilobytes "$@") | $ratio |"
+  echo "| $name | $count | $peak | $ratio |"
 }
 row "silnia (default build)" build/default/bin/silnia
 row "floor (static C)" "$work/floor"

@@ -29,8 +29,10 @@ windowsResult="Z:$(printf '%s' "$work/mode.txt" | tr / '\\')"
 TERM=xterm tmux -L "$socket" new-session -d -x 100 -y 30 \
   "WINEDEBUG=-all wine '$probe' '$windowsResult'; echo \$? > '$work/status'; sleep 1"
 
+# Half-second steps for 45 s: less than ctest's 60 s, so that a slow wine
+# start ends here, with the trap that removes the tmux server.
 waited=0
-while [ ! -s "$work/status" ] && [ $waited -lt 120 ]; do
+while [ ! -s "$work/status" ] && [ $waited -lt 90 ]; do
   sleep 0.5
   waited=$((waited + 1))
 done
