@@ -1,13 +1,14 @@
 #!/bin/sh
 # Checks what the packages hold, not just that cpack ran: the Debian
-# package's files, fields, man page and lintian's verdict, and the Windows
-# ZIP's files, their text form and the version resource of its silnia.exe.
+# package's files, fields, dependencies, man page and lintian's verdict,
+# and the Windows ZIP's files, their text form and the version resource of
+# its silnia.exe.
 # Run after `cmake --workflow --preset package` and `cpack --preset windows`.
 set -eu
 cd "$(dirname "$0")/.."
 
 version=$(sed -n 's/^project(silnia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb=build/default/silnia_${version}_amd64.deb
+deb=build/package/silnia_${version}_$(dpkg --print-architecture).deb
 zip=build/windows/silnia-${version}-win64.zip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,9 +24,23 @@ sameText "Debian package files" "\
 -rwxr-xr-x root/root ./usr/bin/silnia
 -rw-r--r-- root/root ./usr/share/doc/silnia/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/silnia/copyright
--rw-r--r-- root/root ./usr/share/lintian/overrides/silnia
 -rw-r--r-- root/root ./usr/share/man/man1/silnia.1.gz" \
   "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print $1, $2, $6 }' | LC_ALL=C sort -k 3)"
+sameText "Debian package folders" "\
+drwxr-xr-x root/root ./
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/silnia/
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/" \
+  "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k 3)"
+# Depends from dpkg-shlibdeps: the program is linked dynamically.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6; do
+  echo "$depends" | grep -q -E "(^|, )$library \(>= [0-9.]+\)" || fail "Depends '$depends' lacks $library"
+done
 for field in "Package: silnia" "Version: $version" "Architecture: amd64" "Section: utils" \
   "Maintainer: the silnia authors <silnia@example.org>"; do
   dpkg-deb -f "$deb" | grep -q -x -F "$field" || fail "control field '$field'"
@@ -35,15 +50,15 @@ dpkg-deb -f "$deb" Description | sed -n '2p' | grep -q . || fail "no long descri
 dpkg-deb -x "$deb" "$work/deb"
 manWarnings=$(MANWIDTH=80 man --warnings -l "$work/deb/usr/share/man/man1/silnia.1.gz" 2>&1 >/dev/null)
 sameText "man page warnings" "" "$manWarnings"
+readelf -d "$work/deb/usr/bin/silnia" | grep -q 'NEEDED.*libc\.so' || fail "the packaged silnia is not linked dynamically"
 printf '5\n' | "$work/deb/usr/bin/silnia" >"$work/packaged.out"
 printf '5\n' | build/default/bin/silnia >"$work/built.out"
 cmp -s "$work/packaged.out" "$work/built.out" || fail "the packaged silnia writes other bytes"
 
-lintian --info --show-overrides "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian"
-if grep -q '^E:' "$work/lintian"; then
-  fail "lintian reports errors"
+lintian --pedantic --display-info "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian"
+if grep -q -E '^(E|W):' "$work/lintian"; then
+  fail "lintian reports errors or warnings"
 fi
-grep -q '^O: silnia: statically-linked-binary' "$work/lintian" || fail "the static-link override is not used"
 
 echo "== $zip"
 [ -f "$zip" ] || fail "no $zip"
