@@ -1,0 +1,16 @@
+# The version resource of silnia.exe is filed under Polish (0x0415), the
+# language of its strings, not under US English.
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "Language Table:[^\n]*\n[^\n]*Entry: ID: 0x[0-9a-fA-F]+" tables "${headers}")
+set(languages "")
+foreach(table IN LISTS tables)
+  string(REGEX REPLACE ".*Entry: ID: " "" language "${table}")
+  list(APPEND languages "${language}")
+endforeach()
+if(NOT languages STREQUAL "0x000415")
+  message(FATAL_ERROR "silnia.exe resource languages: '${languages}'; expected only 0x000415")
+endif()
+message(STATUS "silnia.exe resource language: ${languages}")
