@@ -5,8 +5,8 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -98,14 +98,17 @@ class NumberScan {
 std::string readNumberLine(std::istream& input, std::size_t pieceSize) {
   NumberScan scan;
   // getline with room for one byte stores nothing and would never end.
-  std::vector<char> piece(std::max(pieceSize, smallestPieceSize));
+  const std::size_t size = std::max(pieceSize, smallestPieceSize);
+  // Not cleared first, which would cost more than the whole run: getline
+  // fills what is read.
+  const std::unique_ptr<char[]> piece{new char[size]};  // NOLINT(modernize-make-unique)
   for (;;) {
-    input.getline(piece.data(), static_cast<std::streamsize>(piece.size()));
+    input.getline(piece.get(), static_cast<std::streamsize>(size));
     // failbit alone: the chunk is full and the line goes on.
     const bool lineGoesOn = input.fail() && !input.eof() && !input.bad();
     const bool lineFeedTaken = !input.fail() && !input.eof();
     const auto stored = static_cast<std::size_t>(input.gcount()) - (lineFeedTaken ? 1 : 0);
-    const bool numberGoesOn = scan.takeAndTellIfOpen({piece.data(), stored});
+    const bool numberGoesOn = scan.takeAndTellIfOpen({piece.get(), stored});
     if (!lineGoesOn) {
       break;
     }

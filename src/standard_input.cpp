@@ -8,23 +8,26 @@ constexpr std::size_t blockSize = std::size_t{64} * 1024;
 
 }  // namespace
 
-StandardInputBuffer::StandardInputBuffer() : bytes(blockSize) {}
+// Not cleared first, which would cost more than the whole run: reads fill
+// what is used.
+StandardInputBuffer::StandardInputBuffer()
+    : bytes(new char[blockSize]) {}  // NOLINT(modernize-make-unique)
 
 StandardInputBuffer::int_type StandardInputBuffer::underflow() {
   if (gptr() < egptr()) {
     return traits_type::to_int_type(*gptr());
   }
-  const std::size_t count = readStandardInput(bytes.data(), bytes.size());
+  const std::size_t count = readStandardInput(bytes.get(), blockSize);
   if (count == 0) {
     return traits_type::eof();
   }
-  setg(bytes.data(), bytes.data(), bytes.data() + count);
+  setg(bytes.get(), bytes.get(), bytes.get() + count);
   return traits_type::to_int_type(*gptr());
 }
 
 void StandardInputBuffer::giveBackUnread() {
   const auto unread = static_cast<std::size_t>(egptr() - gptr());
   if (unread > 0 && giveBackToStandardInput(unread)) {
-    setg(bytes.data(), bytes.data(), bytes.data());
+    setg(bytes.get(), bytes.get(), bytes.get());
   }
 }

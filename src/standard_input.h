@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 class StandardInputBuffer final : public std::streambuf {
  public:
@@ -20,5 +20,5 @@ class StandardInputBuffer final : public std::streambuf {
   int_type underflow() override;
 
  private:
-  std::vector<char> bytes;
+  std::unique_ptr<char[]> bytes;
 };
