@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -15,7 +16,8 @@ namespace {
 
 std::string systemUtf8Form(char byte) {
   const iconv_t conversion = iconv_open("UTF-8", "CP852");
-  if (conversion == reinterpret_cast<iconv_t>(-1)) {
+  // iconv_open fails with (iconv_t)-1.
+  if (reinterpret_cast<std::intptr_t>(conversion) == -1) {
     return "(no CP852 in iconv)";
   }
   std::array<char, 8> converted{};

@@ -167,6 +167,12 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
       _exit(126);
     }
     if (setup.output == StandardOutput::fileWhoseCloseFails) {
+      // LeakSanitizer cannot work under ptrace; a sanitized build would fail
+      // for that alone.
+      const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+      const std::string withoutLeakCheck =
+          std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
+      setenv("ASAN_OPTIONS", withoutLeakCheck.c_str(), 1);
       // -P keeps the loader's own closes out of it; it needs the absolute path.
       execlp("strace",
              "strace",
@@ -232,6 +238,7 @@ std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents
   // One open file, whose position the runs share, as in { silnia; silnia; } <file.
   const int shared = open(file.path.c_str(), O_RDONLY);
   std::vector<ProgramRun> done;
+  done.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) {
     done.push_back(runOn("", RunSetup{}, shared));
   }

@@ -112,6 +112,7 @@ std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents
   WriteFile(file, fileContents.data(), static_cast<DWORD>(fileContents.size()), &written, nullptr);
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   std::vector<ProgramRun> done;
+  done.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) {
     done.push_back(runOn("", RunSetup{}, file));
   }
