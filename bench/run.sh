@@ -1,8 +1,10 @@
 #!/bin/sh
-# One whole run with the input 33 through a pipe, for silnia (default
-# release build), the floor program and python3: instructions counted by
-# callgrind (they repeat exactly on a busy machine) and peak memory from
-# GNU time. Prints a Markdown table.
+# One whole run with the input 33 through a pipe, for silnia (the default
+# build, linked dynamically, and a static build), the floor program linked
+# the same way as each, and python3: instructions counted by callgrind
+# (they repeat exactly on a busy machine) and peak memory from GNU time.
+# Prints a Markdown table; each silnia is measured against the floor of its
+# own link.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -15,8 +17,11 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Linked as the default build links silnia: dynamically.
 cc -O2 -o "$work/floor" bench/floor.c
+cc -O2 -static -o "$work/floor-static" bench/floor.c
+cmake -S . -B "$work/static" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DSILNIA_STATIC_LINK=ON >/dev/null
+cmake --build "$work/static" --target silnia >/dev/null
 # The interpreter itself, not a wrapper script in front of it.
 python=$(python3 -c 'import sys; print(sys.executable)')
 
@@ -40,18 +45,21 @@ counted() {
   echo "$2"
 }
 
-floor=$(counted instructions "$(instructions "$work/floor")")
 echo "| program | instructions | peak memory (KiB) | instructions / floor |"
 echo "|---|---:|---:|---:|"
+# row NAME FLOOR PROGRAM...: FLOOR is the floor program it is measured against.
 row() {
   name=$1
-  shift
+  floor=$(counted instructions "$(instructions "$2")")
+  shift 2
   sameOutput "$@"
   count=$(counted instructions "$(instructions "$@")")
   peak=$(counted "peak memory" "$(peakKilobytes "$@")")
   ratio=$(awk -v a="$count" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')
   echo "| $name | $count | $peak | $ratio |"
 }
-row "silnia (default build)" build/default/bin/silnia
-row "floor (static C)" "$work/floor"
-row "python3 math.factorial" "$python" bench/silnia.py
+row "silnia (default build, dynamic)" "$work/floor" build/default/bin/silnia
+row "floor (C, dynamic)" "$work/floor" "$work/floor"
+row "silnia (static)" "$work/floor-static" "$work/static/bin/silnia"
+row "floor (C, static)" "$work/floor-static" "$work/floor-static"
+row "python3 math.factorial" "$work/floor" "$python" bench/silnia.py
