@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "piece_counting_buffer.h"
+
 namespace {
 
 struct TranslationCase {
@@ -63,24 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A line written at once reaches the terminal's buffer in one piece, so
 // that it leaves in one write.
 TEST(Cp852ToUtf8Pieces, ALineWrittenAtOnceLeavesInOnePiece) {
-  // Without a buffer of its own: every call that reaches it is a piece.
-  class PieceCountingBuffer final : public std::streambuf {
-   public:
-    std::string received;
-    int pieces = 0;
-
-   protected:
-    std::streamsize xsputn(const char_type* characters, std::streamsize count) override {
-      ++pieces;
-      received.append(characters, static_cast<std::size_t>(count));
-      return count;
-    }
-    int_type overflow(int_type character) override {
-      ++pieces;
-      received.push_back(traits_type::to_char_type(character));
-      return character;
-    }
-  };
   PieceCountingBuffer terminal;
   Cp852ToUtf8Buffer translating{terminal};
   std::ostream output{&translating};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "expected_output.h"
+#include "piece_counting_buffer.h"
 
 namespace {
 
@@ -81,5 +82,15 @@ INSTANTIATE_TEST_SUITE_P(Endings,
                          [](const testing::TestParamInfo<EndingCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// One piece, so that the line leaves in one write and cannot interleave
+// with other writers.
+TEST(LostOutputReportLine, LeavesInOnePiece) {
+  PieceCountingBuffer standardError;
+  std::ostream errors{&standardError};
+  reportLostOutput(0, ENOSPC, errors);
+  EXPECT_EQ(standardError.pieces, 1);
+  EXPECT_EQ(standardError.received, expected::lostOutputLine("brak miejsca na urządzeniu"));
+}
 
 }  // namespace
