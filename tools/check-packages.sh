@@ -39,7 +39,10 @@ drwxr-xr-x root/root ./usr/share/man/man1/" \
 # Depends from dpkg-shlibdeps: the program is linked dynamically.
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6; do
-  echo "$depends" | grep -q -E "(^|, )$library \(>= [0-9.]+\)" || fail "Depends '$depends' lacks $library"
+  case ", $depends" in
+    *", $library (>= "*) ;;
+    *) fail "Depends '$depends' lacks $library" ;;
+  esac
 done
 for field in "Package: silnia" "Version: $version" "Architecture: amd64" "Section: utils" \
   "Maintainer: the silnia authors <silnia@example.org>"; do
