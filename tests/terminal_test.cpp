@@ -26,6 +26,12 @@ namespace {
 using namespace std::chrono_literals;
 using namespace terminal;
 
+// The name of a table row, for the name of its test.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
 std::string shownPrompt() { return expected::terminalForm(expected::title() + expected::prompt()); }
 
 std::string shownResultForFive() {
@@ -148,9 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Signals,
                                          EndingSignal{"BusError", SIGBUS, ""},
                                          EndingSignal{"RealTimeFirst", SIGRTMIN, ""},
                                          EndingSignal{"RealTimeLast", SIGRTMAX, ""}),
-                         [](const testing::TestParamInfo<EndingSignal>& info) {
-                           return std::string(info.param.name);
-                         });
+                         caseName<EndingSignal>);
 
 // The terminal as a user may leave it while the run is stopped.
 termios withOtherEraseKey(termios settings) {
@@ -247,18 +251,17 @@ INSTANTIATE_TEST_SUITE_P(Stops,
                          testing::Values(OtherStop{"Stop", SIGSTOP},
                                          OtherStop{"TerminalOutput", SIGTTOU},
                                          OtherStop{"TerminalInput", SIGTTIN}),
-                         [](const testing::TestParamInfo<OtherStop>& info) {
-                           return std::string(info.param.name);
-                         });
+                         caseName<OtherStop>);
 
-struct CtrlZWithoutStop {
+// A row of the tables that differ only in how the program is started.
+struct NamedStart {
   const char* name;
   SessionStart start;
 };
 
-void PrintTo(const CtrlZWithoutStop& testCase, std::ostream* output) { *output << testCase.name; }
+void PrintTo(const NamedStart& testCase, std::ostream* output) { *output << testCase.name; }
 
-class TerminalCtrlZWithoutStop : public testing::TestWithParam<CtrlZWithoutStop> {};
+class TerminalCtrlZWithoutStop : public testing::TestWithParam<NamedStart> {};
 
 // Where Ctrl+Z was ignored, or the run's process group is orphaned (started
 // straight from a terminal emulator, so that the kernel discards the stop),
@@ -273,21 +276,12 @@ TEST_P(TerminalCtrlZWithoutStop, WaitsOnInKeyMode) {
 
 INSTANTIATE_TEST_SUITE_P(Starts,
                          TerminalCtrlZWithoutStop,
-                         testing::Values(CtrlZWithoutStop{"IgnoredUnderBash",
-                                                          withCtrlZIgnored(underBash())},
-                                         CtrlZWithoutStop{"OrphanedRun", ownSession()}),
-                         [](const testing::TestParamInfo<CtrlZWithoutStop>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testing::Values(NamedStart{"IgnoredUnderBash",
+                                                    withCtrlZIgnored(underBash())},
+                                         NamedStart{"OrphanedRun", ownSession()}),
+                         caseName<NamedStart>);
 
-struct StopBurst {
-  const char* name;
-  SessionStart start;
-};
-
-void PrintTo(const StopBurst& testCase, std::ostream* output) { *output << testCase.name; }
-
-class TerminalStopBurst : public testing::TestWithParam<StopBurst> {};
+class TerminalStopBurst : public testing::TestWithParam<NamedStart> {};
 
 constexpr int stopsInABurst = 3000;
 constexpr int runsOfABurst = 3;
@@ -333,11 +327,9 @@ TEST_P(TerminalStopBurst, LeavesTheSettingsAsBeforeAndEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Starts,
                          TerminalStopBurst,
-                         testing::Values(StopBurst{"OrphanedRun", ownSession()},
-                                         StopBurst{"ForegroundUnderDash", underDash()}),
-                         [](const testing::TestParamInfo<StopBurst>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testing::Values(NamedStart{"OrphanedRun", ownSession()},
+                                         NamedStart{"ForegroundUnderDash", underDash()}),
+                         caseName<NamedStart>);
 
 // The line about lost output is shown in UTF-8 where standard error is a
 // terminal, like every other text.
