@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr std::size_t blockSize = std::size_t{64} * 1024;
+// Small enough for a console read on every Windows version.
+constexpr std::size_t blockSize = std::size_t{16} * 1024;
 
 }  // namespace
 
