@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform.h"
+#include "standard_handles.h"
 
 namespace {
 

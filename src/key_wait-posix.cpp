@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform.h"
+#include "standard_handles.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "dialogue.h"
 #include "platform.h"
+#include "standard_handles.h"
 #include "standard_streams.h"
 
 int main() {

@@ -1,20 +1,11 @@
+#include "platform.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
 #include "key_wait.h"
-#include "platform.h"
-#include "standard_input.h"
-
-// The letters become UTF-8 on the way instead (showsUtf8).
-void prepareConsole() {}
-
-bool showsUtf8(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
-
-void forgetWriteError() { errno = 0; }
-
-int writeError() { return errno; }
 
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   timespec remaining{static_cast<std::time_t>(milliseconds / 1000),

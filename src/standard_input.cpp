@@ -1,6 +1,6 @@
 #include "standard_input.h"
 
-#include "platform.h"
+#include "standard_handles.h"
 
 namespace {
 

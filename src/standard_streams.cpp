@@ -3,14 +3,14 @@
 #include <iostream>
 
 #include "lost_output.h"
-#include "platform.h"
+#include "standard_handles.h"
 
 namespace {
 
 std::streambuf* shownForm(std::FILE* file,
                           CheckedOutputBuffer& checked,
                           std::optional<Cp852ToUtf8Buffer>& terminal) {
-  if (!showsUtf8(file)) {
+  if (!convertsToUtf8(file)) {
     return &checked;
   }
   return &terminal.emplace(checked);

@@ -1,14 +1,10 @@
-// Standard input at the level of the system. A launcher, or a program that
-// shared the terminal and crashed, may leave it non-blocking; its flags
-// belong to whoever shares the file, so the read waits instead of
-// changing them.
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform.h"
+#include "standard_handles.h"
 
 namespace {
 
@@ -20,6 +16,18 @@ bool waitUntilReadable() {
 
 }  // namespace
 
+// The letters become UTF-8 on the way instead (convertsToUtf8).
+void prepareConsole() {}
+
+bool convertsToUtf8(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+void forgetWriteError() { errno = 0; }
+
+int writeError() { return errno; }
+
+// A launcher, or a program that shared the terminal and crashed, may leave
+// standard input non-blocking; its flags belong to whoever shares the file,
+// so the read waits instead of changing them.
 std::size_t readStandardInput(char* bytes, std::size_t size) {
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, bytes, size);

@@ -1,0 +1,72 @@
+#include <windows.h>
+
+#include <cerrno>
+
+#include "standard_handles.h"
+
+namespace {
+
+struct SystemErrorCause {
+  unsigned long systemError;
+  int error;
+};
+
+// The Windows error of a failed write says more than the errno that the
+// runtime makes of it (a reader that has gone comes as EINVAL).
+constexpr SystemErrorCause writeErrorCauses[] = {
+    {ERROR_NO_DATA, EPIPE},
+    {ERROR_BROKEN_PIPE, EPIPE},
+    {ERROR_PIPE_NOT_CONNECTED, EPIPE},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_INVALID_HANDLE, EBADF},
+};
+
+}  // namespace
+
+void prepareConsole() {
+  // The mode replaces the old one as a whole and stays after the program
+  // ends; when standard output is no console the call fails harmlessly.
+  HANDLE konsola = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD dwMode = 0;
+  dwMode |= ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  SetConsoleMode(konsola, dwMode);
+}
+
+// A Windows console shows the code page 852 bytes themselves.
+bool convertsToUtf8(std::FILE* /*stream*/) { return false; }
+
+void forgetWriteError() {
+  errno = 0;
+  _doserrno = 0;
+}
+
+int writeError() {
+  for (const SystemErrorCause& cause : writeErrorCauses) {
+    if (cause.systemError == _doserrno) {
+      return cause.error;
+    }
+  }
+  return errno;
+}
+
+// The handle itself, not the runtime's text mode: a byte read is a byte of
+// the file, so that what is given back lands exactly.
+std::size_t readStandardInput(char* bytes, std::size_t size) {
+  DWORD count = 0;
+  if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, static_cast<DWORD>(size), &count, nullptr) ==
+      0) {
+    return 0;
+  }
+  return count;
+}
+
+bool giveBackToStandardInput(std::size_t count) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (GetFileType(input) != FILE_TYPE_DISK) {
+    return false;
+  }
+  LARGE_INTEGER back{};
+  back.QuadPart = -static_cast<LONGLONG>(count);
+  return SetFilePointerEx(input, back, nullptr, FILE_CURRENT) != 0;
+}

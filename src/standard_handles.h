@@ -1,0 +1,29 @@
+// The program's use of the system's standard handles: the lowest layer,
+// one implementation per platform (standard_handles-posix.cpp,
+// standard_handles-win32.cpp), with nothing of the program above it.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// Makes standard output show the texts as meant. Runs before the first text.
+void prepareConsole();
+
+// Whether the code page 852 letters become UTF-8 on their way to the
+// stream. POSIX: on a terminal, since every terminal is taken to be UTF-8;
+// Windows: never, since its console shows the code page itself.
+bool convertsToUtf8(std::FILE* stream);
+
+// The cause of a failed write as an errno value: forget the last one before
+// the write, and read it after the write failed (0 if the system gave none).
+void forgetWriteError();
+int writeError();
+
+// Reads up to `size` bytes of standard input, and waits where none are
+// ready yet; 0 at the end of the input or on an error.
+std::size_t readStandardInput(char* bytes, std::size_t size);
+
+// Where standard input is a file, moves its position back by `count`
+// bytes, so that the next reader of the file starts there; true if it did.
+// Pipes and terminals cannot take bytes back.
+bool giveBackToStandardInput(std::size_t count);
