@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "dialogue.h"
+#include "lost_output.h"
 #include "platform.h"
 #include "standard_handles.h"
 #include "standard_streams.h"
@@ -9,7 +10,7 @@ int main() {
   prepareConsole();
   StandardStreams streams;
   SystemPlatform platform{streams.input()};
-  const int dialogueStatus = runFactorialDialogue(std::cin, std::cout, platform);
+  const int status = runFactorialDialogue(std::cin, std::cout, platform);
   // The one way out: returning from main ends the process through exit.
-  return streams.endingStatus(dialogueStatus);
+  return reportLostOutput(status, streams.finish(), std::cerr);
 }

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "lost_output.h"
 #include "standard_handles.h"
 
 namespace {
@@ -32,12 +31,12 @@ StandardStreams::~StandardStreams() {
   std::cerr.rdbuf(ownErrorBuffer);
 }
 
-int StandardStreams::endingStatus(int dialogueStatus) {
+std::optional<int> StandardStreams::finish() {
   standardInput.giveBackUnread();
   // Whatever is still buffered counts too, and so does the close.
   std::cout.flush();
   std::cout.rdbuf(nullptr);
   checkedOutput.close();
   outputClosed = true;
-  return reportLostOutput(dialogueStatus, checkedOutput.firstError(), std::cerr);
+  return checkedOutput.firstError();
 }

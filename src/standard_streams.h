@@ -23,9 +23,9 @@ class StandardStreams {
   StandardInputBuffer& input() { return standardInput; }
 
   // Ends the run's use of the streams, once the waits are over: gives a
-  // file on standard input back what the run did not use, closes standard
-  // output, and returns the status to end the process with.
-  int endingStatus(int dialogueStatus);
+  // file on standard input back what the run did not use, and closes
+  // standard output. Returns the errno of the first output that failed.
+  std::optional<int> finish();
 
  private:
   StandardInputBuffer standardInput;
