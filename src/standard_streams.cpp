@@ -6,29 +6,36 @@
 
 namespace {
 
+// The buffer a stream writes through: `plain` itself, or the UTF-8 layer
+// over it where the stream is shown on a UTF-8 terminal.
 std::streambuf* shownForm(std::FILE* file,
-                          CheckedOutputBuffer& checked,
+                          std::streambuf& plain,
                           std::optional<Cp852ToUtf8Buffer>& terminal) {
   if (!convertsToUtf8(file)) {
-    return &checked;
+    return &plain;
   }
-  return &terminal.emplace(checked);
+  return &terminal.emplace(plain);
 }
 
 }  // namespace
 
-StandardStreams::StandardStreams() {
-  ownInputBuffer = std::cin.rdbuf(&standardInput);
-  ownOutputBuffer = std::cout.rdbuf(shownForm(stdout, checkedOutput, shownOutput));
-  ownErrorBuffer = std::cerr.rdbuf(shownForm(stderr, checkedErrors, shownErrors));
+StandardStreams::StandardStreams()
+    : originalInputBuffer(std::cin.rdbuf()),
+      originalOutputBuffer(std::cout.rdbuf()),
+      originalErrorBuffer(std::cerr.rdbuf()) {
+  std::cin.rdbuf(&standardInput);
+  std::cout.rdbuf(shownForm(stdout, checkedOutput, shownOutput));
+  // Standard error carries only the lost-output line, whose own status
+  // tells the rest; it needs no checking of its own.
+  std::cerr.rdbuf(shownForm(stderr, *originalErrorBuffer, shownErrors));
 }
 
 StandardStreams::~StandardStreams() {
   std::cout.flush();
   std::cerr.flush();
-  std::cin.rdbuf(ownInputBuffer);
-  std::cout.rdbuf(outputClosed ? nullptr : ownOutputBuffer);
-  std::cerr.rdbuf(ownErrorBuffer);
+  std::cin.rdbuf(originalInputBuffer);
+  std::cout.rdbuf(outputClosed ? nullptr : originalOutputBuffer);
+  std::cerr.rdbuf(originalErrorBuffer);
 }
 
 std::optional<int> StandardStreams::finish() {

@@ -1,9 +1,9 @@
 // The standard streams for one run: std::cin reads through the program's
-// own buffer; every byte that std::cout and std::cerr lose is noticed, up
-// to the close of standard output; and where a stream is shown on a UTF-8
-// terminal the code page 852 letters become UTF-8 on the way. The streams
-// get their own buffers back when this ends, but a closed standard output
-// gets none: nothing, not even the flush at exit, may reach it.
+// own buffer; every byte that std::cout loses is noticed, up to the close
+// of standard output; and where a stream is shown on a UTF-8 terminal the
+// code page 852 letters become UTF-8 on the way. The streams get their
+// original buffers back when this ends, but a closed standard output gets
+// none: nothing, not even the flush at exit, may reach it.
 #pragma once
 
 #include <optional>
@@ -30,11 +30,10 @@ class StandardStreams {
  private:
   StandardInputBuffer standardInput;
   CheckedOutputBuffer checkedOutput{stdout};
-  CheckedOutputBuffer checkedErrors{stderr};
   std::optional<Cp852ToUtf8Buffer> shownOutput;
   std::optional<Cp852ToUtf8Buffer> shownErrors;
-  std::streambuf* ownInputBuffer = nullptr;
-  std::streambuf* ownOutputBuffer = nullptr;
-  std::streambuf* ownErrorBuffer = nullptr;
+  std::streambuf* originalInputBuffer = nullptr;
+  std::streambuf* originalOutputBuffer = nullptr;
+  std::streambuf* originalErrorBuffer = nullptr;
   bool outputClosed = false;
 };
