@@ -21,6 +21,9 @@ void CheckedOutputBuffer::noteFailure() {
 }
 
 void CheckedOutputBuffer::close() {
+  if (file == nullptr) {
+    return;
+  }
   forgetWriteError();
   if (std::fclose(file) != 0) {
     noteFailure();
@@ -32,6 +35,9 @@ CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type character) 
   if (traits_type::eq_int_type(character, traits_type::eof())) {
     return traits_type::not_eof(character);
   }
+  if (file == nullptr) {
+    return traits_type::eof();
+  }
   forgetWriteError();
   if (std::fputc(traits_type::to_char_type(character), file) == EOF) {
     noteFailure();
@@ -41,6 +47,9 @@ CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type character) 
 }
 
 std::streamsize CheckedOutputBuffer::xsputn(const char_type* characters, std::streamsize count) {
+  if (file == nullptr) {
+    return 0;
+  }
   forgetWriteError();
   const std::size_t written = std::fwrite(characters, 1, static_cast<std::size_t>(count), file);
   if (written != static_cast<std::size_t>(count)) {
@@ -50,6 +59,10 @@ std::streamsize CheckedOutputBuffer::xsputn(const char_type* characters, std::st
 }
 
 int CheckedOutputBuffer::sync() {
+  // fflush(nullptr) would flush every stream of the process.
+  if (file == nullptr) {
+    return -1;
+  }
   forgetWriteError();
   if (std::fflush(file) != 0) {
     noteFailure();

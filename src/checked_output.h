@@ -1,6 +1,6 @@
-// Standard output and standard error as stream buffers over C stdio that
-// notice every byte the system does not take, up to the close: the run
-// must not report success after output was lost.
+// Standard output as a stream buffer over C stdio that notices every byte
+// the system does not take, up to the close: the run must not report
+// success after output was lost.
 #pragma once
 
 #include <cstdio>
@@ -12,7 +12,7 @@ class CheckedOutputBuffer final : public std::streambuf {
   explicit CheckedOutputBuffer(std::FILE* file);
 
   // Closes the file and notes a failure that the system reports only now
-  // (NFS, quotas). Nothing may be written after it.
+  // (NFS, quotas). A closed buffer refuses every byte.
   void close();
 
   // The errno of the first write, flush or close that failed, if any did.
