@@ -266,7 +266,7 @@ void waitForTerminalKey() {
   }
   readOneKey();
   const HandledSignalsHeld held{heldBack};
-  // TCSAFLUSH also drops anything typed after the key.
+  // TCSAFLUSH also drops what came after the tail, until this moment.
   leaveKeyMode(TCSAFLUSH);
   handlers.reset();
 }

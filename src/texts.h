@@ -1,7 +1,6 @@
 // The program's texts, stored in the bytes the console shows: the Polish
 // letters are single code page 852 bytes (ą A5, ę A9, ć 86, ł 88, Ł 9D, Ą A4,
-// ś 98, ż BE),
-// colours are ANSI SGR sequences and the errors end with a bell.
+// ś 98, ż BE), colours are ANSI SGR sequences and the errors end with a bell.
 // A hex escape swallows every hex digit after it, so a literal is split where
 // a letter such as D or c follows one ("B\x9D\xA4" "D:").
 #pragma once
