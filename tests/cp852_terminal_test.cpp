@@ -8,17 +8,15 @@
 #include <sstream>
 #include <string>
 
+#include "named_case.h"
 #include "piece_counting_buffer.h"
 
 namespace {
 
-struct TranslationCase {
-  const char* name;
+struct TranslationCase : NamedCase<TranslationCase> {
   std::string cp852;
   std::string utf8;
 };
-
-void PrintTo(const TranslationCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class Cp852ToUtf8 : public testing::TestWithParam<TranslationCase> {};
 
@@ -46,21 +44,20 @@ TEST_P(Cp852ToUtf8, WritesTheTerminalFormOneCharacterAtATime) {
 INSTANTIATE_TEST_SUITE_P(
     Texts,
     Cp852ToUtf8,
-    testing::Values(TranslationCase{"PolishLetters",
+    testing::Values(TranslationCase{{"PolishLetters"},
                                     "\xA5\xA9\x86\x88\x9D\xA4",
                                     "\xC4\x85\xC4\x99\xC4\x87\xC5\x82\xC5\x81\xC4\x84"},
-                    TranslationCase{"ErrorLabel",
+                    TranslationCase{{"ErrorLabel"},
                                     "\033[0;37;41mB\x9D\xA4"
                                     "D:\033[0m",
                                     "\033[0;37;41mB\xC5\x81\xC4\x84"
                                     "D:\033[0m"},
-                    TranslationCase{"ControlsAndAscii", "\n\a\r\t 09AZaz!=.", "\n\a\r\t 09AZaz!=."},
-                    TranslationCase{"LettersOfTheLostOutputLine", "\x98\xBE", "\xC5\x9B\xC5\xBC"},
-                    TranslationCase{"FirstAndLastHighBytes", "\x80\xFF", "\xC3\x87\xC2\xA0"},
-                    TranslationCase{"Empty", "", ""}),
-    [](const testing::TestParamInfo<TranslationCase>& info) {
-      return std::string(info.param.name);
-    });
+                    TranslationCase{
+                        {"ControlsAndAscii"}, "\n\a\r\t 09AZaz!=.", "\n\a\r\t 09AZaz!=."},
+                    TranslationCase{{"LettersOfTheLostOutputLine"}, "\x98\xBE", "\xC5\x9B\xC5\xBC"},
+                    TranslationCase{{"FirstAndLastHighBytes"}, "\x80\xFF", "\xC3\x87\xC2\xA0"},
+                    TranslationCase{{"Empty"}, "", ""}),
+    caseName);
 
 // A line written at once reaches the terminal's buffer in one piece, so
 // that it leaves in one write.

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <istream>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "recording_platform.h"
 #include "trickle_buffer.h"
 
@@ -20,15 +20,12 @@ namespace {
 const std::vector<std::string> keyWait = {"key"};
 const std::vector<std::string> sixSecondWait = {"sleep 6000"};
 
-struct DialogueCase {
-  const char* name;
+struct DialogueCase : NamedCase<DialogueCase> {
   std::string input;
   std::string output;
   int status;
   std::vector<std::string> platformCalls;
 };
-
-void PrintTo(const DialogueCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class Dialogue : public testing::TestWithParam<DialogueCase> {};
 
@@ -56,15 +53,15 @@ TEST_P(Dialogue, WritesTheSameWhereverTheInputBlocksEnd) {
 }
 
 DialogueCase result(const char* name, std::string input, const char* number, const char* value) {
-  return {name, std::move(input), expected::resultRun(number, value), 0, keyWait};
+  return {{name}, std::move(input), expected::resultRun(number, value), 0, keyWait};
 }
 
 DialogueCase rangeError(const char* name, std::string input) {
-  return {name, std::move(input), expected::rangeErrorRun(), 0, keyWait};
+  return {{name}, std::move(input), expected::rangeErrorRun(), 0, keyWait};
 }
 
 DialogueCase invalidInput(const char* name, std::string input) {
-  return {name, std::move(input), expected::invalidInputRun(), 1, sixSecondWait};
+  return {{name}, std::move(input), expected::invalidInputRun(), 1, sixSecondWait};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,6 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
                     invalidInput("PointFirst", ".5\n"),
                     invalidInput("NulByteFirst", std::string{'\0', '5', '\n'}),
                     invalidInput("NonAsciiFirst", std::string{'\xA5', '5', '\n'})),
-    [](const testing::TestParamInfo<DialogueCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

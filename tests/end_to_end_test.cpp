@@ -4,23 +4,20 @@
 
 #include <chrono>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "program_run.h"
 
 namespace {
 
-struct RunCase {
-  const char* name;
+struct RunCase : NamedCase<RunCase> {
   std::string input;
   std::string output;
   int status;
 };
-
-void PrintTo(const RunCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class EndToEnd : public testing::TestWithParam<RunCase> {};
 
@@ -34,19 +31,19 @@ TEST_P(EndToEnd, WritesExactOutputAndStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     EndToEnd,
-    testing::Values(RunCase{"Five", "5\n", expected::resultRun("5", "120"), 0},
-                    RunCase{"ThirtyThree",
+    testing::Values(RunCase{{"Five"}, "5\n", expected::resultRun("5", "120"), 0},
+                    RunCase{{"ThirtyThree"},
                             "33\n",
                             expected::resultRun("33", "8683317618811886495518194401280000000"),
                             0},
-                    RunCase{"ZeroWithoutLineFeed", "0", expected::resultRun("0", "1"), 0},
+                    RunCase{{"ZeroWithoutLineFeed"}, "0", expected::resultRun("0", "1"), 0},
                     RunCase{
-                        "KeyAfterTheLine", "12\nq\n", expected::resultRun("12", "479001600"), 0},
-                    RunCase{"ThirtyFour", "34\n", expected::rangeErrorRun(), 0},
-                    RunCase{"BeyondInt", "2147483648\n", expected::rangeErrorRun(), 0},
-                    RunCase{"Letters", "abc\n", expected::invalidInputRun(), 1},
-                    RunCase{"EndOfInputAtOnce", "", expected::invalidInputRun(), 1}),
-    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+                        {"KeyAfterTheLine"}, "12\nq\n", expected::resultRun("12", "479001600"), 0},
+                    RunCase{{"ThirtyFour"}, "34\n", expected::rangeErrorRun(), 0},
+                    RunCase{{"BeyondInt"}, "2147483648\n", expected::rangeErrorRun(), 0},
+                    RunCase{{"Letters"}, "abc\n", expected::invalidInputRun(), 1},
+                    RunCase{{"EndOfInputAtOnce"}, "", expected::invalidInputRun(), 1}),
+    caseName);
 
 TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
   const ProgramRun run = runSilnia("-\n");

@@ -14,20 +14,18 @@
 #include <vector>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "piece_counting_buffer.h"
 
 namespace {
 
-struct EndingCase {
-  const char* name;
+struct EndingCase : NamedCase<EndingCase> {
   int status;
   std::optional<int> outputError;
   bool standardErrorFails;
   int endingStatus;
   std::string standardError;
 };
-
-void PrintTo(const EndingCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class LostOutputReport : public testing::TestWithParam<EndingCase> {};
 
@@ -43,45 +41,40 @@ TEST_P(LostOutputReport, SaysWhyOnceAndEndsWithTheRightStatus) {
 
 std::vector<EndingCase> endings() {
   std::vector<EndingCase> cases{
-      {"SoundRun", 0, std::nullopt, false, 0, ""},
-      {"SoundInvalidInput", 1, std::nullopt, false, 1, ""},
-      {"NoSpaceAfterAnswer",
+      {{"SoundRun"}, 0, std::nullopt, false, 0, ""},
+      {{"SoundInvalidInput"}, 1, std::nullopt, false, 1, ""},
+      {{"NoSpaceAfterAnswer"},
        0,
        ENOSPC,
        false,
        2,
        expected::lostOutputLine("brak miejsca na urządzeniu")},
-      {"BrokenPipeAfterInvalidInput",
+      {{"BrokenPipeAfterInvalidInput"},
        1,
        EPIPE,
        false,
        1,
        expected::lostOutputLine("przerwany potok")},
-      {"ClosedOutput",
+      {{"ClosedOutput"},
        0,
        EBADF,
        false,
        2,
        expected::lostOutputLine("standardowe wyjście jest zamknięte")},
-      {"InputOutputError", 0, EIO, false, 2, expected::lostOutputLine("błąd wejścia/wyjścia")},
-      {"FileTooLarge", 0, EFBIG, false, 2, expected::lostOutputLine("plik zbyt duży")},
+      {{"InputOutputError"}, 0, EIO, false, 2, expected::lostOutputLine("błąd wejścia/wyjścia")},
+      {{"FileTooLarge"}, 0, EFBIG, false, 2, expected::lostOutputLine("plik zbyt duży")},
       // Any other cause keeps the system's words.
-      {"OtherCause", 0, EACCES, false, 2, expected::lostOutputLine(std::strerror(EACCES))},
-      {"StandardErrorFailsToo", 0, EBADF, true, 2, ""},
+      {{"OtherCause"}, 0, EACCES, false, 2, expected::lostOutputLine(std::strerror(EACCES))},
+      {{"StandardErrorFailsToo"}, 0, EBADF, true, 2, ""},
   };
 #ifdef EDQUOT
   cases.push_back(
-      {"DiskQuota", 0, EDQUOT, false, 2, expected::lostOutputLine("przekroczony limit dyskowy")});
+      {{"DiskQuota"}, 0, EDQUOT, false, 2, expected::lostOutputLine("przekroczony limit dyskowy")});
 #endif
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings,
-                         LostOutputReport,
-                         testing::ValuesIn(endings()),
-                         [](const testing::TestParamInfo<EndingCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Endings, LostOutputReport, testing::ValuesIn(endings()), caseName);
 
 // One piece, so that the line leaves in one write and cannot interleave
 // with other writers.

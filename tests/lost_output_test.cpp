@@ -4,24 +4,21 @@
 // invalid input.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "program_run.h"
 
 namespace {
 
-struct LostOutputCase {
-  const char* name;
+struct LostOutputCase : NamedCase<LostOutputCase> {
   StandardOutput output;
   std::string input;
   int status;
   std::string reason;  // in UTF-8
 };
-
-void PrintTo(const LostOutputCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class LostOutput : public testing::TestWithParam<LostOutputCase> {};
 
@@ -34,28 +31,32 @@ TEST_P(LostOutput, IsNamedOnStandardErrorAndNotReportedAsSuccess) {
 
 std::vector<LostOutputCase> casesThisPlatformCanSetUp() {
   const std::vector<LostOutputCase> all{
-      {"FullDeviceAfterResult", StandardOutput::fullDevice, "5\n", 2, "brak miejsca na urządzeniu"},
-      {"ClosedOutputAfterRangeError",
+      {{"FullDeviceAfterResult"},
+       StandardOutput::fullDevice,
+       "5\n",
+       2,
+       "brak miejsca na urządzeniu"},
+      {{"ClosedOutputAfterRangeError"},
        StandardOutput::closed,
        "34\n",
        2,
        "standardowe wyjście jest zamknięte"},
-      {"ReaderGoneAfterResult",
+      {{"ReaderGoneAfterResult"},
        StandardOutput::readerGoneSigpipeIgnored,
        "5\n",
        2,
        "przerwany potok"},
-      {"ReaderGoneAfterInvalidInput",
+      {{"ReaderGoneAfterInvalidInput"},
        StandardOutput::readerGoneSigpipeIgnored,
        "abc\n",
        1,
        "przerwany potok"},
-      {"CloseFailsAfterResult",
+      {{"CloseFailsAfterResult"},
        StandardOutput::fileWhoseCloseFails,
        "5\n",
        2,
        "błąd wejścia/wyjścia"},
-      {"CloseFailsAfterInvalidInput",
+      {{"CloseFailsAfterInvalidInput"},
        StandardOutput::fileWhoseCloseFails,
        "abc\n",
        1,
@@ -73,8 +74,6 @@ std::vector<LostOutputCase> casesThisPlatformCanSetUp() {
 INSTANTIATE_TEST_SUITE_P(Faults,
                          LostOutput,
                          testing::ValuesIn(casesThisPlatformCanSetUp()),
-                         [](const testing::TestParamInfo<LostOutputCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         caseName);
 
 }  // namespace

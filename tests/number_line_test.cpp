@@ -7,23 +7,20 @@
 
 #include <istream>
 #include <iterator>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "named_case.h"
 #include "trickle_buffer.h"
 
 namespace {
 
-struct LineCase {
-  const char* name;
+struct LineCase : NamedCase<LineCase> {
   std::string input;
   std::string kept;
   std::string rest;  // what is left after the line
 };
-
-void PrintTo(const LineCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 std::string restOf(std::istream& input) {
   input.clear();
@@ -66,29 +63,29 @@ INSTANTIATE_TEST_SUITE_P(
     Lines,
     NumberLine,
     testing::Values(
-        LineCase{"Plain", "5\nq", "5", "q"},
-        LineCase{"WhiteSpaceAndSign", " \t\v\f\r-42x\n", "-42", ""},
-        LineCase{"LeadingZerosCollapse", "0007\n", "7", ""},
-        LineCase{"ZerosAlone", "000\n", "0", ""},
-        LineCase{"SignedZero", "-00\n", "-0", ""},
-        LineCase{"ElevenSignificantDigitsKept", "+00012345678901234\nq", "+12345678901", "q"},
-        LineCase{"SignThenBlank", "- 4\n", "-", ""},
-        LineCase{"TwoSigns", "+-4\n", "+", ""},
-        LineCase{"LettersFirst", "abc\n5\n", "", "5\n"},
-        LineCase{"EmptyLine", "\n5", "", "5"},
-        LineCase{"EndOfInputAtOnce", "", "", ""},
-        LineCase{"NoLineFeed", "33", "33", ""},
-        LineCase{"NulByteEndsTheNumber", std::string("5\0007\nq", 5), "5", "q"},
-        LineCase{"LongRunOfZerosThenSeven", longRun + "7\nq", "7", "q"},
-        LineCase{"LongRunOfDigits", "1" + longRun + "\nq", "10000000000", "q"},
-        LineCase{"LongWhiteSpaceThenNumber", std::string(200000, ' ') + "12\nq", "12", "q"},
-        LineCase{"LongTailAfterNumber", "9" + std::string(200000, 'x') + "\nq", "9", "q"},
-        LineCase{"LongLineWithoutLineFeed", longRun + "3", "3", ""},
-        LineCase{"LongRunOfZerosAlone", longRun + "\nq", "0", "q"},
-        LineCase{"SignAtTheEndOfAPiece", std::string(pieceBytes - 1, ' ') + "-5\nq", "-5", "q"},
+        LineCase{{"Plain"}, "5\nq", "5", "q"},
+        LineCase{{"WhiteSpaceAndSign"}, " \t\v\f\r-42x\n", "-42", ""},
+        LineCase{{"LeadingZerosCollapse"}, "0007\n", "7", ""},
+        LineCase{{"ZerosAlone"}, "000\n", "0", ""},
+        LineCase{{"SignedZero"}, "-00\n", "-0", ""},
+        LineCase{{"ElevenSignificantDigitsKept"}, "+00012345678901234\nq", "+12345678901", "q"},
+        LineCase{{"SignThenBlank"}, "- 4\n", "-", ""},
+        LineCase{{"TwoSigns"}, "+-4\n", "+", ""},
+        LineCase{{"LettersFirst"}, "abc\n5\n", "", "5\n"},
+        LineCase{{"EmptyLine"}, "\n5", "", "5"},
+        LineCase{{"EndOfInputAtOnce"}, "", "", ""},
+        LineCase{{"NoLineFeed"}, "33", "33", ""},
+        LineCase{{"NulByteEndsTheNumber"}, std::string("5\0007\nq", 5), "5", "q"},
+        LineCase{{"LongRunOfZerosThenSeven"}, longRun + "7\nq", "7", "q"},
+        LineCase{{"LongRunOfDigits"}, "1" + longRun + "\nq", "10000000000", "q"},
+        LineCase{{"LongWhiteSpaceThenNumber"}, std::string(200000, ' ') + "12\nq", "12", "q"},
+        LineCase{{"LongTailAfterNumber"}, "9" + std::string(200000, 'x') + "\nq", "9", "q"},
+        LineCase{{"LongLineWithoutLineFeed"}, longRun + "3", "3", ""},
+        LineCase{{"LongRunOfZerosAlone"}, longRun + "\nq", "0", "q"},
+        LineCase{{"SignAtTheEndOfAPiece"}, std::string(pieceBytes - 1, ' ') + "-5\nq", "-5", "q"},
         LineCase{
-            "LineFillsOnePieceThenLineFeed", std::string(pieceBytes - 1, ' ') + "7\nq", "7", "q"},
-        LineCase{"LineOneByteLongerThanAPiece", std::string(pieceBytes, ' ') + "7\nq", "7", "q"}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+            {"LineFillsOnePieceThenLineFeed"}, std::string(pieceBytes - 1, ' ') + "7\nq", "7", "q"},
+        LineCase{{"LineOneByteLongerThanAPiece"}, std::string(pieceBytes, ' ') + "7\nq", "7", "q"}),
+    caseName);
 
 }  // namespace

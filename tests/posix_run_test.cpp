@@ -6,18 +6,17 @@
 
 #include <chrono>
 #include <csignal>
-#include <ostream>
 #include <string>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "program_run.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct PipeKeyWaitCase {
-  const char* name;
+struct PipeKeyWaitCase : NamedCase<PipeKeyWaitCase> {
   std::string input;
   std::chrono::milliseconds inputDelay;
   bool inputNonBlocking;
@@ -25,8 +24,6 @@ struct PipeKeyWaitCase {
   bool endsWhileInputOpen;
   std::string output;
 };
-
-void PrintTo(const PipeKeyWaitCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class PipeKeyWait : public testing::TestWithParam<PipeKeyWaitCase> {};
 
@@ -48,33 +45,31 @@ INSTANTIATE_TEST_SUITE_P(
     PipeKeyWait,
     testing::Values(
         PipeKeyWaitCase{
-            "ByteAfterTheLine", "5\nq", 0ms, false, 10s, true, expected::resultRun("5", "120")},
+            {"ByteAfterTheLine"}, "5\nq", 0ms, false, 10s, true, expected::resultRun("5", "120")},
         PipeKeyWaitCase{
-            "NoByteAfterTheLine", "5\n", 0ms, false, 1s, false, expected::resultRun("5", "120")},
-        PipeKeyWaitCase{"ByteAfterAVeryLongLine",
+            {"NoByteAfterTheLine"}, "5\n", 0ms, false, 1s, false, expected::resultRun("5", "120")},
+        PipeKeyWaitCase{{"ByteAfterAVeryLongLine"},
                         std::string(300000, '0') + "7\nq",
                         0ms,
                         false,
                         10s,
                         true,
                         expected::resultRun("7", "5040")},
-        PipeKeyWaitCase{"NonBlockingLineAndByte",
+        PipeKeyWaitCase{{"NonBlockingLineAndByte"},
                         "5\nq",
                         300ms,
                         true,
                         10s,
                         true,
                         expected::resultRun("5", "120")},
-        PipeKeyWaitCase{"NonBlockingNoByteAfterTheLine",
+        PipeKeyWaitCase{{"NonBlockingNoByteAfterTheLine"},
                         "5\n",
                         300ms,
                         true,
                         1s,
                         false,
                         expected::resultRun("5", "120")}),
-    [](const testing::TestParamInfo<PipeKeyWaitCase>& info) {
-      return std::string(info.param.name);
-    });
+    caseName);
 
 TEST(LostOutputSigpipe, EndsTheRunBySigpipeWithNothingOnStandardError) {
   const ProgramRun run = runSilnia("5\n", RunSetup{"", StandardOutput::readerGoneSigpipeDefault});

@@ -12,12 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "program_run.h"
 #include "terminal_session.h"
 
@@ -25,12 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace terminal;
-
-// The name of a table row, for the name of its test.
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
 
 std::string shownPrompt() { return expected::terminalForm(expected::title() + expected::prompt()); }
 
@@ -109,13 +103,10 @@ TEST(Terminal, HeldKeyEndsTheWaitWhileItStillRepeats) {
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
-struct EndingSignal {
-  const char* name;
+struct EndingSignal : NamedCase<EndingSignal> {
   int signalNumber;
   std::string typed;  // empty: sent with kill
 };
-
-void PrintTo(const EndingSignal& testCase, std::ostream* output) { *output << testCase.name; }
 
 class TerminalSignal : public testing::TestWithParam<EndingSignal> {};
 
@@ -140,21 +131,21 @@ TEST_P(TerminalSignal, EndsTheProgramAndRestoresSettings) {
 // range.
 INSTANTIATE_TEST_SUITE_P(Signals,
                          TerminalSignal,
-                         testing::Values(EndingSignal{"CtrlC", SIGINT, "\x03"},
-                                         EndingSignal{"CtrlBackslash", SIGQUIT, "\x1c"},
-                                         EndingSignal{"Terminate", SIGTERM, ""},
-                                         EndingSignal{"HangUp", SIGHUP, ""},
-                                         EndingSignal{"User1", SIGUSR1, ""},
-                                         EndingSignal{"User2", SIGUSR2, ""},
-                                         EndingSignal{"Alarm", SIGALRM, ""},
-                                         EndingSignal{"BrokenPipe", SIGPIPE, ""},
-                                         EndingSignal{"Abort", SIGABRT, ""},
-                                         EndingSignal{"CpuTimeLimit", SIGXCPU, ""},
-                                         EndingSignal{"SegmentationFault", SIGSEGV, ""},
-                                         EndingSignal{"BusError", SIGBUS, ""},
-                                         EndingSignal{"RealTimeFirst", SIGRTMIN, ""},
-                                         EndingSignal{"RealTimeLast", SIGRTMAX, ""}),
-                         caseName<EndingSignal>);
+                         testing::Values(EndingSignal{{"CtrlC"}, SIGINT, "\x03"},
+                                         EndingSignal{{"CtrlBackslash"}, SIGQUIT, "\x1c"},
+                                         EndingSignal{{"Terminate"}, SIGTERM, ""},
+                                         EndingSignal{{"HangUp"}, SIGHUP, ""},
+                                         EndingSignal{{"User1"}, SIGUSR1, ""},
+                                         EndingSignal{{"User2"}, SIGUSR2, ""},
+                                         EndingSignal{{"Alarm"}, SIGALRM, ""},
+                                         EndingSignal{{"BrokenPipe"}, SIGPIPE, ""},
+                                         EndingSignal{{"Abort"}, SIGABRT, ""},
+                                         EndingSignal{{"CpuTimeLimit"}, SIGXCPU, ""},
+                                         EndingSignal{{"SegmentationFault"}, SIGSEGV, ""},
+                                         EndingSignal{{"BusError"}, SIGBUS, ""},
+                                         EndingSignal{{"RealTimeFirst"}, SIGRTMIN, ""},
+                                         EndingSignal{{"RealTimeLast"}, SIGRTMAX, ""}),
+                         caseName);
 
 // The terminal as a user may leave it while the run is stopped.
 termios withOtherEraseKey(termios settings) {
@@ -225,12 +216,9 @@ TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUn
   continueAndPressKey(session, shellSettings);
 }
 
-struct OtherStop {
-  const char* name;
+struct OtherStop : NamedCase<OtherStop> {
   int signalNumber;
 };
-
-void PrintTo(const OtherStop& testCase, std::ostream* output) { *output << testCase.name; }
 
 class TerminalOtherStop : public testing::TestWithParam<OtherStop> {};
 
@@ -248,18 +236,15 @@ TEST_P(TerminalOtherStop, ContinuedUnderBashWaitsForOneKeyWithoutEcho) {
 
 INSTANTIATE_TEST_SUITE_P(Stops,
                          TerminalOtherStop,
-                         testing::Values(OtherStop{"Stop", SIGSTOP},
-                                         OtherStop{"TerminalOutput", SIGTTOU},
-                                         OtherStop{"TerminalInput", SIGTTIN}),
-                         caseName<OtherStop>);
+                         testing::Values(OtherStop{{"Stop"}, SIGSTOP},
+                                         OtherStop{{"TerminalOutput"}, SIGTTOU},
+                                         OtherStop{{"TerminalInput"}, SIGTTIN}),
+                         caseName);
 
 // A row of the tables that differ only in how the program is started.
-struct NamedStart {
-  const char* name;
+struct NamedStart : NamedCase<NamedStart> {
   SessionStart start;
 };
-
-void PrintTo(const NamedStart& testCase, std::ostream* output) { *output << testCase.name; }
 
 class TerminalCtrlZWithoutStop : public testing::TestWithParam<NamedStart> {};
 
@@ -276,10 +261,10 @@ TEST_P(TerminalCtrlZWithoutStop, WaitsOnInKeyMode) {
 
 INSTANTIATE_TEST_SUITE_P(Starts,
                          TerminalCtrlZWithoutStop,
-                         testing::Values(NamedStart{"IgnoredUnderBash",
+                         testing::Values(NamedStart{{"IgnoredUnderBash"},
                                                     withCtrlZIgnored(underBash())},
-                                         NamedStart{"OrphanedRun", ownSession()}),
-                         caseName<NamedStart>);
+                                         NamedStart{{"OrphanedRun"}, ownSession()}),
+                         caseName);
 
 class TerminalStopBurst : public testing::TestWithParam<NamedStart> {};
 
@@ -327,9 +312,9 @@ TEST_P(TerminalStopBurst, LeavesTheSettingsAsBeforeAndEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Starts,
                          TerminalStopBurst,
-                         testing::Values(NamedStart{"OrphanedRun", ownSession()},
-                                         NamedStart{"ForegroundUnderDash", underDash()}),
-                         caseName<NamedStart>);
+                         testing::Values(NamedStart{{"OrphanedRun"}, ownSession()},
+                                         NamedStart{{"ForegroundUnderDash"}, underDash()}),
+                         caseName);
 
 // The line about lost output is shown in UTF-8 where standard error is a
 // terminal, like every other text.

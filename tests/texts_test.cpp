@@ -3,20 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "expected_output.h"
+#include "named_case.h"
 
 namespace {
 
-struct TextCase {
-  const char* name;
+struct TextCase : NamedCase<TextCase> {
   std::string actual;
   std::string bytes;
 };
-
-void PrintTo(const TextCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class TextBytes : public testing::TestWithParam<TextCase> {};
 
@@ -28,25 +25,25 @@ INSTANTIATE_TEST_SUITE_P(
     Texts,
     TextBytes,
     testing::Values(
-        TextCase{"title", texts::title, expected::title()},
-        TextCase{"prompt", texts::prompt, expected::prompt()},
+        TextCase{{"title"}, texts::title, expected::title()},
+        TextCase{{"prompt"}, texts::prompt, expected::prompt()},
         // A hex escape that swallowed the D of the label B\x9D\xA4D would
         // show in this row and in the invalid-input row.
-        TextCase{"rangeError",
+        TextCase{{"rangeError"},
                  std::string(texts::rangeErrorHead) + "33" + texts::rangeErrorTail + "\n",
                  expected::rangeError()},
-        TextCase{"resultLine",
+        TextCase{{"resultLine"},
                  std::string(texts::resultLineHead) + "5" + texts::resultLineMiddle + "120" +
                      texts::resultLineTail,
                  expected::resultLine("5", "120")},
         TextCase{
-            "closingNotice", std::string(texts::closingNotice) + "\n", expected::closingNotice()},
-        TextCase{"invalidInputError",
+            {"closingNotice"}, std::string(texts::closingNotice) + "\n", expected::closingNotice()},
+        TextCase{{"invalidInputError"},
                  std::string(texts::invalidInputError) + "\n",
                  expected::invalidInputError()},
-        TextCase{"lostOutputLine",
+        TextCase{{"lostOutputLine"},
                  std::string(texts::lostOutputError) + texts::outputClosed + "\n",
                  expected::lostOutputLine("standardowe wyjście jest zamknięte")}),
-    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

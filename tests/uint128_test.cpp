@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "known_factorials.h"
+#include "named_case.h"
 
 namespace {
 
@@ -23,14 +23,11 @@ TEST(Uint128, HoldsEveryFactorialFromZeroToThirtyThreeExactly) {
   }
 }
 
-struct DecimalCase {
-  const char* name;
+struct DecimalCase : NamedCase<DecimalCase> {
   std::uint32_t start;
   std::vector<std::uint32_t> factors;
   std::string decimal;
 };
-
-void PrintTo(const DecimalCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class Uint128Decimal : public testing::TestWithParam<DecimalCase> {};
 
@@ -49,23 +46,23 @@ INSTANTIATE_TEST_SUITE_P(
     Values,
     Uint128Decimal,
     testing::Values(
-        DecimalCase{"Zero", 0, {}, "0"},
-        DecimalCase{"OneDigit", 7, {}, "7"},
-        DecimalCase{"TenDigits", 1000000000, {}, "1000000000"},
-        DecimalCase{"CarryIntoSecondLimb", 4294967295U, {4294967295U}, "18446744065119617025"},
-        DecimalCase{"TwoToThe64", 1, {65536, 65536, 65536, 65536}, "18446744073709551616"},
-        DecimalCase{"InnerZeroChunks",
+        DecimalCase{{"Zero"}, 0, {}, "0"},
+        DecimalCase{{"OneDigit"}, 7, {}, "7"},
+        DecimalCase{{"TenDigits"}, 1000000000, {}, "1000000000"},
+        DecimalCase{{"CarryIntoSecondLimb"}, 4294967295U, {4294967295U}, "18446744065119617025"},
+        DecimalCase{{"TwoToThe64"}, 1, {65536, 65536, 65536, 65536}, "18446744073709551616"},
+        DecimalCase{{"InnerZeroChunks"},
                     1000000000,
                     {1000000000, 1000000000},
                     "1000000000000000000000000000"},
-        DecimalCase{"TopBit",
+        DecimalCase{{"TopBit"},
                     2,
                     {65536, 65536, 65536, 65536, 65536, 65536, 65536, 16384},
                     "170141183460469231731687303715884105728"},
-        DecimalCase{"TwoToThe128WrapsToZero",
+        DecimalCase{{"TwoToThe128WrapsToZero"},
                     1,
                     {65536, 65536, 65536, 65536, 65536, 65536, 65536, 65536},
                     "0"}),
-    [](const testing::TestParamInfo<DecimalCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
