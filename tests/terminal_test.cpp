@@ -165,13 +165,13 @@ void continueAndPressKey(TerminalSession& session, const termios& settingsWhenCo
 }
 
 TEST(TerminalJobControl, CtrlZStopsTheRunWithTheSettingsAsBeforeTheWait) {
-  TerminalSession session{underDash()};
+  TerminalSession session{underShellLeavingSettings()};
   ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
 TEST(TerminalJobControl, ContinuedInTheForegroundWaitsForOneKeyWithoutEcho) {
-  TerminalSession session{underBash()};
+  TerminalSession session{underShellRestoringSettings()};
   ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
   continueAndPressKey(session, session.settingsAtStart());
 }
@@ -184,14 +184,14 @@ void stopThenChangeSettings(TerminalSession& session, termios& changed) {
 }
 
 TEST(TerminalJobControl, SettingChangedWhileStoppedIsTheOneRestoredAtTheEnd) {
-  TerminalSession session{underBash()};
+  TerminalSession session{underShellRestoringSettings()};
   termios changed{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, changed));
   continueAndPressKey(session, changed);
 }
 
 TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminalAlone) {
-  TerminalSession session{underBash()};
+  TerminalSession session{underShellRestoringSettings()};
   termios shellSettings{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, shellSettings));
 
@@ -203,9 +203,10 @@ TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminal
   EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
 }
 
-// Under dash, so that nothing but the program could change the settings.
+// Under a shell that leaves the settings as the job left them, so that
+// nothing but the program could change them.
 TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUntouched) {
-  TerminalSession session{underDash()};
+  TerminalSession session{underShellLeavingSettings()};
   termios shellSettings{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, shellSettings));
 
@@ -226,7 +227,7 @@ class TerminalOtherStop : public testing::TestWithParam<OtherStop> {};
 // shell puts its own settings on the terminal, and fg must find the wait in
 // key mode again all the same.
 TEST_P(TerminalOtherStop, ContinuedUnderBashWaitsForOneKeyWithoutEcho) {
-  TerminalSession session{underBash()};
+  TerminalSession session{underShellRestoringSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   kill(session.pid(), GetParam().signalNumber);
   ASSERT_TRUE(stoppedBy(session.nextChange(), GetParam().signalNumber));
@@ -259,12 +260,13 @@ TEST_P(TerminalCtrlZWithoutStop, WaitsOnInKeyMode) {
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts,
-                         TerminalCtrlZWithoutStop,
-                         testing::Values(NamedStart{{"IgnoredUnderBash"},
-                                                    withCtrlZIgnored(underBash())},
-                                         NamedStart{{"OrphanedRun"}, ownSession()}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    TerminalCtrlZWithoutStop,
+    testing::Values(NamedStart{{"IgnoredUnderBash"},
+                               withCtrlZIgnored(underShellRestoringSettings())},
+                    NamedStart{{"OrphanedRun"}, ownSession()}),
+    caseName);
 
 class TerminalStopBurst : public testing::TestWithParam<NamedStart> {};
 
@@ -313,7 +315,8 @@ TEST_P(TerminalStopBurst, LeavesTheSettingsAsBeforeAndEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Starts,
                          TerminalStopBurst,
                          testing::Values(NamedStart{{"OrphanedRun"}, ownSession()},
-                                         NamedStart{{"ForegroundUnderDash"}, underDash()}),
+                                         NamedStart{{"ForegroundUnderDash"},
+                                                    underShellLeavingSettings()}),
                          caseName);
 
 // The line about lost output is shown in UTF-8 where standard error is a

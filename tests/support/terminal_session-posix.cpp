@@ -36,13 +36,13 @@ bool sameSettings(const termios& left, const termios& right) {
 }
 
 SessionStart ownSession() { return {}; }
-SessionStart underDash() {
+SessionStart underShellLeavingSettings() {
   SessionStart start;
   start.underShell = true;
   return start;
 }
-SessionStart underBash() {
-  SessionStart start = underDash();
+SessionStart underShellRestoringSettings() {
+  SessionStart start = underShellLeavingSettings();
   start.shellRestoresSettings = true;
   return start;
 }

@@ -31,10 +31,12 @@ struct SessionStart {
   bool inputNonBlocking = false;
 };
 
-// The starts the tests use, by name.
+// The starts the tests use, by name. The two shells are the harness's own;
+// they stand for a shell that, like dash, leaves the settings as a stopped
+// job left them, and for one that, like bash, puts its own back.
 SessionStart ownSession();
-SessionStart underDash();
-SessionStart underBash();
+SessionStart underShellLeavingSettings();
+SessionStart underShellRestoringSettings();
 SessionStart withCtrlZIgnored(SessionStart start);
 SessionStart withOutputToFullDevice(SessionStart start);
 SessionStart withNonBlockingInput(SessionStart start);
