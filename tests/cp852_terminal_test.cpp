@@ -78,6 +78,37 @@ TEST(Cp852ToUtf8Pieces, ALineWrittenAtOnceLeavesInOnePiece) {
             "cie\n");
 }
 
+// A terminal that takes no byte: every character put, letter or ASCII,
+// must fail, so that the stream does not report a lost byte as written.
+class RefusingTerminal final : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char_type* /*characters*/, std::streamsize /*count*/) override {
+    return 0;
+  }
+  int_type overflow(int_type /*character*/) override { return traits_type::eof(); }
+};
+
+struct RefusedCase : NamedCase<RefusedCase> {
+  char character;
+};
+
+class Cp852ToUtf8Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Cp852ToUtf8Refused, FailsThePut) {
+  RefusingTerminal terminal;
+  Cp852ToUtf8Buffer translating{terminal};
+  std::ostream output{&translating};
+
+  output.put(GetParam().character);
+  EXPECT_TRUE(output.bad());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts,
+                         Cp852ToUtf8Refused,
+                         testing::Values(RefusedCase{{"Ascii"}, 'x'},
+                                         RefusedCase{{"PolishLetter"}, '\xA5'}),
+                         caseName);
+
 // Flushing the terminal stream must reach the terminal, or the prompt would
 // not show before the read.
 TEST(Cp852ToUtf8Flush, ReachesTheUnderlyingBuffer) {
