@@ -34,7 +34,7 @@ StandardStreams::~StandardStreams() {
   std::cout.flush();
   std::cerr.flush();
   std::cin.rdbuf(originalInputBuffer);
-  std::cout.rdbuf(outputClosed ? nullptr : originalOutputBuffer);
+  std::cout.rdbuf(originalOutputBuffer);
   std::cerr.rdbuf(originalErrorBuffer);
 }
 
@@ -44,6 +44,7 @@ std::optional<int> StandardStreams::finish() {
   std::cout.flush();
   std::cout.rdbuf(nullptr);
   checkedOutput.close();
-  outputClosed = true;
+  // Its original buffer writes to the FILE just closed.
+  originalOutputBuffer = nullptr;
   return checkedOutput.firstError();
 }

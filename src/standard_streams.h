@@ -35,5 +35,4 @@ class StandardStreams {
   std::streambuf* originalInputBuffer = nullptr;
   std::streambuf* originalOutputBuffer = nullptr;
   std::streambuf* originalErrorBuffer = nullptr;
-  bool outputClosed = false;
 };
