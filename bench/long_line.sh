@@ -11,10 +11,10 @@ cd "$(dirname "$0")/.."
 for tool in /usr/bin/time prlimit wc; do
   command -v "$tool" >/dev/null || { echo "bench needs $tool" >&2; exit 1; }
 done
-if [ ! -x build/default/bin/silnia ]; then
-  cmake --preset default >/dev/null && cmake --build --preset default >/dev/null
+if [ ! -x build/program/bin/silnia ]; then
+  cmake --workflow --preset program >/dev/null
 fi
-silnia=build/default/bin/silnia
+silnia=build/program/bin/silnia
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

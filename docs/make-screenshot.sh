@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 for tool in tmux aha chromium; do
   command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install $tool)" >&2; exit 1; }
 done
-if [ ! -x build/default/bin/silnia ]; then
-  cmake --preset default >/dev/null && cmake --build --preset default >/dev/null
+if [ ! -x build/program/bin/silnia ]; then
+  cmake --workflow --preset program >/dev/null
 fi
 
 socket="silnia-screenshot-$$"
@@ -20,7 +20,7 @@ trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXI
 export LC_ALL=C.UTF-8
 pane() { tmux -L "$socket" "$@"; }
 
-TERM=xterm-256color pane new-session -d -x 62 -y 25 -c "$PWD/build/default/bin" \
+TERM=xterm-256color pane new-session -d -x 62 -y 25 -c "$PWD/build/program/bin" \
   "env PS1='\$ ' sh"
 
 waitFor() {
