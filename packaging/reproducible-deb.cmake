@@ -22,9 +22,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   file(GLOB controlFiles "${tree}/DEBIAN/*")
   file(CHMOD ${controlFiles} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  # gzip: dpkg-deb's xz may use as many threads as there are cores, and
-  # its output with them.
-  execute_process(COMMAND dpkg-deb --root-owner-group -Zgzip -z9 --build "${tree}" "${package}"
+  # Debian's own compressor, on one thread: xz's output depends on the
+  # number of threads, which dpkg-deb otherwise takes from the cores.
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "${tree}"
+                          "${package}"
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE "${tree}")
 endforeach()
