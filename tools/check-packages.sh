@@ -24,7 +24,8 @@ sameText "Debian package files" "\
 -rwxr-xr-x root/root ./usr/bin/silnia
 -rw-r--r-- root/root ./usr/share/doc/silnia/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/silnia/copyright
--rw-r--r-- root/root ./usr/share/man/man1/silnia.1.gz" \
+-rw-r--r-- root/root ./usr/share/man/man1/silnia.1.gz
+-rw-r--r-- root/root ./usr/share/man/pl/man1/silnia.1.gz" \
   "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print $1, $2, $6 }' | LC_ALL=C sort -k 3)"
 sameText "Debian package folders" "\
 drwxr-xr-x root/root ./
@@ -34,7 +35,9 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/silnia/
 drwxr-xr-x root/root ./usr/share/man/
-drwxr-xr-x root/root ./usr/share/man/man1/" \
+drwxr-xr-x root/root ./usr/share/man/man1/
+drwxr-xr-x root/root ./usr/share/man/pl/
+drwxr-xr-x root/root ./usr/share/man/pl/man1/" \
   "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k 3)"
 # Depends from dpkg-shlibdeps: the program is linked dynamically.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -51,8 +54,16 @@ done
 dpkg-deb -f "$deb" Description | sed -n '2p' | grep -q . || fail "no long description"
 
 dpkg-deb -x "$deb" "$work/deb"
-manWarnings=$(MANWIDTH=80 man --warnings -l "$work/deb/usr/share/man/man1/silnia.1.gz" 2>&1 >/dev/null)
-sameText "man page warnings" "" "$manWarnings"
+for page in man1/silnia.1.gz pl/man1/silnia.1.gz; do
+  manWarnings=$(MANWIDTH=80 man --warnings -l "$work/deb/usr/share/man/$page" 2>&1 >/dev/null)
+  sameText "warnings of the man page $page" "" "$manWarnings"
+  MANWIDTH=80 man -l "$work/deb/usr/share/man/$page" 2>/dev/null | grep -q -x -F '       iconv(1), stty(1)' ||
+    fail "the man page $page does not refer to iconv(1) and stty(1)"
+done
+# man finds the translation by its language.
+manLanguage() { MANPATH="$work/deb/usr/share/man" MANWIDTH=80 man "$@" silnia 2>/dev/null | sed -n 3p; }
+sameText "the heading under man -L pl" "NAZWA" "$(manLanguage -L pl)"
+sameText "the heading under man -L en" "NAME" "$(manLanguage -L en)"
 readelf -d "$work/deb/usr/bin/silnia" | grep -q 'NEEDED.*libc\.so' || fail "the packaged silnia is not linked dynamically"
 printf '5\n' | "$work/deb/usr/bin/silnia" >"$work/packaged.out"
 printf '5\n' | build/default/bin/silnia >"$work/built.out"
