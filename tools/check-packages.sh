@@ -7,13 +7,18 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-version=$(sed -n 's/^project(silnia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+fail() { echo "FAILED: $*"; exit 1; }
+# The version that each build wrote into its changelog.
+versionOf() {  # build folder
+  [ -f "$1/packaging/changelog" ] || { echo "FAILED: no $1/packaging/changelog" >&2; exit 1; }
+  dpkg-parsechangelog -l "$1/packaging/changelog" -SVersion
+}
+
+version=$(versionOf build/package)
 deb=build/package/silnia_${version}_$(dpkg --print-architecture).deb
-zip=build/windows/silnia-${version}-win64.zip
+zip=build/windows/silnia-$(versionOf build/windows)-win64.zip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-fail() { echo "FAILED: $*"; exit 1; }
 sameText() {  # name expected actual
   [ "$2" = "$3" ] || { printf 'expected %s:\n%s\nactual:\n%s\n' "$1" "$2" "$3"; fail "$1"; }
 }
