@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,10 +47,11 @@ SessionStart underShellRestoringSettings() {
   start.shellRestoresSettings = true;
   return start;
 }
-SessionStart withCtrlZIgnored(SessionStart start) {
-  start.stopSignalIgnored = true;
+SessionStart withSignalIgnored(int signalNumber, SessionStart start) {
+  start.ignoredSignal = signalNumber;
   return start;
 }
+SessionStart withCtrlZIgnored(SessionStart start) { return withSignalIgnored(SIGTSTP, start); }
 SessionStart withOutputToFullDevice(SessionStart start) {
   start.outputToFullDevice = true;
   return start;
@@ -58,10 +60,17 @@ SessionStart withNonBlockingInput(SessionStart start) {
   start.inputNonBlocking = true;
   return start;
 }
+SessionStart withNonCanonicalInput(SessionStart start) {
+  start.inputNonCanonical = true;
+  return start;
+}
 
 TerminalSession::TerminalSession(SessionStart start) : start(start) {
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("no pseudo-terminal");
+  }
+  if (start.inputNonCanonical) {
+    leaveNonCanonical(slave);
   }
   tcgetattr(slave, &settingsBefore);
   std::array<int, 2> commandPipe{};
@@ -177,10 +186,41 @@ void TerminalSession::changeSettings(const termios& changed) const {
   tcsetattr(slave, TCSANOW, &changed);
 }
 
+std::string TerminalSession::unreadLine() const {
+  pollfd input{slave, POLLIN, 0};
+  std::array<char, 256> bytes{};
+  if (poll(&input, 1, 0) <= 0) {
+    return {};
+  }
+  const ssize_t count = read(slave, bytes.data(), bytes.size());
+  return count > 0 ? std::string(bytes.data(), static_cast<std::size_t>(count)) : std::string{};
+}
+
 int TerminalSession::unreadInput() const {
   int count = -1;
   ioctl(slave, FIONREAD, &count);
   return count;
+}
+
+bool TerminalSession::waitForOtherForeground() const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t foreground = tcgetpgrp(master);
+    if (foreground > 0 && foreground != program) {
+      return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+void TerminalSession::leaveNonCanonical(int terminal) {
+  termios settings{};
+  tcgetattr(terminal, &settings);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  tcsetattr(terminal, TCSANOW, &settings);
 }
 
 void TerminalSession::runShell(const std::string& path, int commandInput, int reportOutput) {
@@ -199,6 +239,7 @@ void TerminalSession::runShell(const std::string& path, int commandInput, int re
   setpgid(job, job);
   tcsetpgrp(slave, job);
   writeReport(reportOutput, job);
+  pid_t otherGroup = -1;
   for (;;) {
     int status = 0;
     if (waitpid(job, &status, WNOHANG | WUNTRACED) == job) {
@@ -220,12 +261,12 @@ void TerminalSession::runShell(const std::string& path, int commandInput, int re
         kill(job, SIGKILL);
         _exit(0);
       }
-      obey(letter, job);
+      obey(letter, job, otherGroup);
     }
   }
 }
 
-void TerminalSession::obey(char letter, pid_t job) const {
+void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) const {
   switch (letter) {
     case shell::foreground:
       tcsetpgrp(slave, job);
@@ -238,8 +279,28 @@ void TerminalSession::obey(char letter, pid_t job) const {
       kill(-job, SIGTERM);
       kill(-job, SIGCONT);
       break;
+    case shell::otherGroupTakesTerminal:
+      otherGroup = fork();
+      if (otherGroup == 0) {
+        takeTerminalForOwnGroup();
+      }
+      break;
+    case shell::otherGroupEnds:
+      kill(otherGroup, SIGKILL);
+      waitpid(otherGroup, nullptr, 0);
+      break;
     default:
       break;
+  }
+}
+
+void TerminalSession::takeTerminalForOwnGroup() const {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::signal(SIGTTOU, SIG_IGN);
+  setpgid(0, 0);
+  tcsetpgrp(slave, getpgrp());
+  for (;;) {
+    pause();
   }
 }
 
@@ -277,8 +338,8 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
   for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
     std::signal(signalNumber, SIG_DFL);
   }
-  if (start.stopSignalIgnored) {
-    std::signal(SIGTSTP, SIG_IGN);
+  if (start.ignoredSignal != 0) {
+    std::signal(start.ignoredSignal, SIG_IGN);
   }
   if (start.inputNonBlocking) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);

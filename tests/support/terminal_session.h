@@ -24,11 +24,14 @@ struct SessionStart {
   // Whether that shell, like bash, puts its own settings on the terminal
   // when a job stops; dash leaves them as the job left them.
   bool shellRestoresSettings = false;
-  bool stopSignalIgnored = false;
+  int ignoredSignal = 0;  // 0: none
   // Standard output on /dev/full, standard error still on the terminal.
   bool outputToFullDevice = false;
   // The terminal left in non-blocking mode, as a launcher may leave it.
   bool inputNonBlocking = false;
+  // The terminal left non-canonical, as a launcher may leave it, so that a
+  // line and the bytes typed with it come in one read.
+  bool inputNonCanonical = false;
 };
 
 // The starts the tests use, by name. The two shells are the harness's own;
@@ -37,9 +40,11 @@ struct SessionStart {
 SessionStart ownSession();
 SessionStart underShellLeavingSettings();
 SessionStart underShellRestoringSettings();
+SessionStart withSignalIgnored(int signalNumber, SessionStart start);
 SessionStart withCtrlZIgnored(SessionStart start);
 SessionStart withOutputToFullDevice(SessionStart start);
 SessionStart withNonBlockingInput(SessionStart start);
+SessionStart withNonCanonicalInput(SessionStart start);
 
 // A small job-control shell: it reports each change of the job that
 // waitpid(WUNTRACED) shows, takes the foreground back when the job stops,
@@ -48,6 +53,10 @@ namespace shell {
 constexpr char foreground = 'F';  // fg
 constexpr char background = 'B';  // bg
 constexpr char terminate = 'K';   // kill %1: SIGTERM, then SIGCONT
+// A helper of the job's that puts itself in a group of its own and takes
+// the foreground, with SIGTTOU ignored; and its end, by SIGKILL.
+constexpr char otherGroupTakesTerminal = 'T';
+constexpr char otherGroupEnds = 'E';
 }  // namespace shell
 
 class TerminalSession {
@@ -82,14 +91,23 @@ class TerminalSession {
 
   void changeSettings(const termios& changed) const;
 
+  // The next line typed that nobody has read, as the shell would read it.
+  [[nodiscard]] std::string unreadLine() const;
+
   [[nodiscard]] int unreadInput() const;
+
+  // Waits until a group other than the program's has the foreground.
+  [[nodiscard]] bool waitForOtherForeground() const;
 
   [[nodiscard]] pid_t pid() const { return program; }
   [[nodiscard]] const termios& settingsAtStart() const { return settingsBefore; }
 
  private:
+  // Echo stays on, so that the line and the byte after it are shown.
+  static void leaveNonCanonical(int terminal);
   [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput);
-  void obey(char letter, pid_t job) const;
+  void obey(char letter, pid_t job, pid_t& otherGroup) const;
+  [[noreturn]] void takeTerminalForOwnGroup() const;
   static void writeReport(int reportOutput, int value);
   [[nodiscard]] int readReport() const;
   [[noreturn]] void becomeProgramOnTerminal(const std::string& path) const;
