@@ -238,14 +238,14 @@ bool moreInputBefore(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-// Reads one key and swallows the rest of what it sent within a short time
-// of its first byte, so that none of it reaches the shell after the
-// program, while a held key that goes on repeating does not keep the run
-// alive. A read in the background stops the run by SIGTTIN, as it stops
-// any program.
-void readOneKey() {
+// Reads one key, unless its first byte came already, and swallows the rest
+// of what it sent within a short time of that byte, so that none of it
+// reaches the shell after the program, while a held key that goes on
+// repeating does not keep the run alive. A read in the background stops
+// the run by SIGTTIN, as it stops any program.
+void readOneKey(bool keyAlreadyRead) {
   std::array<char, 32> bytes{};
-  if (readStandardInput(bytes.data(), bytes.size()) == 0) {
+  if (!keyAlreadyRead && readStandardInput(bytes.data(), bytes.size()) == 0) {
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + keyTail;
@@ -255,7 +255,7 @@ void readOneKey() {
 
 }  // namespace
 
-void waitForTerminalKey() {
+void waitForTerminalKey(StandardInputBuffer& standardInput) {
   const std::vector<HandledSignal> signals = handledSignals();
   const sigset_t heldBack = heldBackSet(signals);
   std::optional<KeyWaitSignals> handlers;
@@ -264,7 +264,7 @@ void waitForTerminalKey() {
     handlers.emplace(signals, heldBack);
     enterKeyMode();
   }
-  readOneKey();
+  readOneKey(standardInput.in_avail() > 0);
   const HandledSignalsHeld held{heldBack};
   // TCSAFLUSH also drops what came after the tail, until this moment.
   leaveKeyMode(TCSAFLUSH);

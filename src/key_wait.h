@@ -2,4 +2,8 @@
 // given back as it was on every path, job control and signals included.
 #pragma once
 
-void waitForTerminalKey();
+#include "standard_input.h"
+
+// A byte already read after the line is the key itself: a launcher may
+// have left the terminal non-canonical, so that the key came with the line.
+void waitForTerminalKey(StandardInputBuffer& standardInput);

@@ -16,7 +16,7 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
 
 void SystemPlatform::waitForKeyPress() {
   if (isatty(STDIN_FILENO) != 0) {
-    waitForTerminalKey();
+    waitForTerminalKey(standardInput);
   } else {
     // A pipe or a file: the next byte after the line stands for the key.
     standardInput.sbumpc();

@@ -72,6 +72,22 @@ TEST(Terminal, KeyWaitTakesOneKeyWithoutEchoAndRestoresSettings) {
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart(), "\033[A");
 }
 
+// Left non-canonical by a launcher, the terminal gives the line and the key
+// typed with it in one read: the byte after the line is the key, and the
+// settings the run found are the ones it leaves.
+TEST(Terminal, KeyReadWithTheLineEndsTheRunWithTheSettingsAsFound) {
+  TerminalSession session{withNonCanonicalInput(ownSession())};
+  ASSERT_TRUE(session.readUntil(shownPrompt()));
+  session.type("5\nx");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Outside canonical mode the terminal echoes the line feed as ^J.
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5^Jx" + shownResultForFive());
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  EXPECT_EQ(session.unreadInput(), 0);
+}
+
 // Left non-blocking, the terminal is still waited on, for the line and for
 // the key.
 TEST(Terminal, NonBlockingTerminalIsWaitedOnForTheLineAndTheKey) {
