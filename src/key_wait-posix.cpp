@@ -74,9 +74,10 @@ constexpr std::chrono::milliseconds keyTail{50};
 // signal but the synchronous faults is blocked: by the wait itself inside
 // HandledSignalsHeld, and by a handler, whose mask is that same set (the
 // stop handler blocks its own signal again before it changes them). A
-// synchronous fault only reads them.
-termios settingsOutsideKeyMode{};  // read at the last entry into key mode
-volatile std::sig_atomic_t inKeyMode = 0;
+// synchronous fault may come at any point: it puts the settings back if
+// the flag is set, clears the flag, and ends the program.
+termios settingsOutsideKeyMode{};  // read at an entry into key mode
+volatile std::sig_atomic_t inKeyMode = 0;  // the terminal may be in key mode
 
 // A terminal that is not this process's controlling one (ENOTTY) has no
 // foreground to respect.
@@ -93,24 +94,32 @@ bool isKeyMode(const termios& settings) {
          settings.c_cc[VTIME] == 0;
 }
 
+// While the flag is set, the settings saved at the last entry are still the
+// ones to give back: a stop while another group owned the terminal could
+// not put them back.
 void enterKeyMode() {
-  if (!mayChangeTerminal() || tcgetattr(STDIN_FILENO, &settingsOutsideKeyMode) != 0) {
+  if (!mayChangeTerminal() ||
+      (inKeyMode == 0 && tcgetattr(STDIN_FILENO, &settingsOutsideKeyMode) != 0)) {
     return;
   }
   termios keyMode = settingsOutsideKeyMode;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) == 0) {
-    inKeyMode = 1;
+  // Set first, so that a fault that comes during the change finds it.
+  const std::sig_atomic_t wasInKeyMode = inKeyMode;
+  inKeyMode = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) != 0) {
+    inKeyMode = wasInKeyMode;
   }
 }
 
+// Forgets key mode only once the settings really are back.
 void leaveKeyMode(int when) {
-  if (inKeyMode != 0 && mayChangeTerminal()) {
-    tcsetattr(STDIN_FILENO, when, &settingsOutsideKeyMode);
+  if (inKeyMode != 0 && mayChangeTerminal() &&
+      tcsetattr(STDIN_FILENO, when, &settingsOutsideKeyMode) == 0) {
+    inKeyMode = 0;
   }
-  inKeyMode = 0;
 }
 
 sigset_t setOf(int signalNumber) {
@@ -151,10 +160,13 @@ extern "C" void stopWithSettingsBack(int signalNumber) {
   errno = savedErrno;
 }
 
+// Settings found out of key mode were put back by someone, so they are the
+// ones to give back now.
 extern "C" void continueInKeyMode(int /*signalNumber*/) {
   const int savedErrno = errno;
   termios now{};
   if (mayChangeTerminal() && tcgetattr(STDIN_FILENO, &now) == 0 && !isKeyMode(now)) {
+    inKeyMode = 0;
     enterKeyMode();
   }
   errno = savedErrno;

@@ -233,6 +233,31 @@ TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUn
   continueAndPressKey(session, shellSettings);
 }
 
+// The settings a stop could not put back, because another process group
+// owned the terminal then, are still the ones given back at the end.
+TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToGiveBack) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.tellShell(shell::otherGroupTakesTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  kill(session.pid(), SIGTSTP);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+  session.tellShell(shell::otherGroupEnds);
+  continueAndPressKey(session, session.settingsAtStart());
+}
+
+// A stop the program cannot catch leaves the settings saved; a shell that
+// puts its own back, changed while the run is stopped, has the last word.
+TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTheEnd) {
+  TerminalSession session{underShellRestoringSettings()};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  kill(session.pid(), SIGSTOP);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGSTOP));
+  const termios changed = withOtherEraseKey(session.settingsAtStart());
+  session.changeSettings(changed);
+  continueAndPressKey(session, changed);
+}
+
 struct OtherStop : NamedCase<OtherStop> {
   int signalNumber;
 };
