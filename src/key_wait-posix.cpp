@@ -1,10 +1,11 @@
 // The terminal key wait. It takes one key without echo and gives the
 // terminal its settings back on every path, as less and vim do: a signal
-// that ends the program restores them first; Ctrl+Z stops the run with
-// them restored; and a run continued in the foreground that finds the
-// terminal out of key mode (a shell puts its own settings back whenever a
-// job stops, by any signal) reads them afresh and waits on in key mode.
-// Only the foreground may change the terminal.
+// that ends the program restores them first; Ctrl+Z, and any other stop
+// that can be caught (TTIN, TTOU), stops the run with them restored; and
+// a run continued in the foreground that finds the terminal out of key
+// mode (a shell puts its own settings back whenever a job stops, by any
+// signal) reads them afresh and waits on in key mode. Only the foreground
+// may change the terminal.
 #include "key_wait.h"
 
 #include <poll.h>
@@ -29,10 +30,13 @@ struct HandledSignal {
   Handling handling;
 };
 
-// Every signal whose default action ends the program, the stop from the
-// keyboard, and the continue after any stop.
+// Every signal whose default action ends the program, every stop that can
+// be caught, and the continue after any stop.
 std::vector<HandledSignal> handledSignals() {
-  std::vector<HandledSignal> table{{SIGTSTP, Handling::stopRun}, {SIGCONT, Handling::continueRun}};
+  std::vector<HandledSignal> table{{SIGTSTP, Handling::stopRun},
+                                   {SIGTTIN, Handling::stopRun},
+                                   {SIGTTOU, Handling::stopRun},
+                                   {SIGCONT, Handling::continueRun}};
   for (const int number : {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
                            SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                            SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS}) {
@@ -73,10 +77,11 @@ constexpr std::chrono::milliseconds keyTail{50};
 // Shared with the handlers. Both are written only while every handled
 // signal but the synchronous faults is blocked: by the wait itself inside
 // HandledSignalsHeld, and by a handler, whose mask is that same set (the
-// stop handler blocks its own signal again before it changes them). A
-// synchronous fault may come at any point: it puts the settings back if
-// the flag is set, clears the flag, and ends the program.
-termios settingsOutsideKeyMode{};  // read at an entry into key mode
+// stop handler blocks its own signal again before it changes them). The
+// one gap is SIGTTOU during a change of the terminal: its handler finds the
+// flag set there, so it never saves settings anew. A synchronous fault may come at any point: it
+// puts the settings back if the flag is set, clears the flag, and ends the program.
+termios settingsOutsideKeyMode{};          // read at an entry into key mode
 volatile std::sig_atomic_t inKeyMode = 0;  // the terminal may be in key mode
 
 // A terminal that is not this process's controlling one (ENOTTY) has no
@@ -87,6 +92,25 @@ bool mayChangeTerminal() {
     return errno == ENOTTY;
   }
   return foreground == getpgrp();
+}
+
+sigset_t setOf(int signalNumber) {
+  sigset_t set{};
+  sigemptyset(&set);
+  sigaddset(&set, signalNumber);
+  return set;
+}
+
+// The kernel refuses a change from the background only while SIGTTOU is
+// neither blocked nor ignored: a run that has just lost the foreground is
+// then stopped by it, instead of changing the terminal of another job.
+bool changeTerminal(int when, const termios& settings) {
+  const sigset_t terminalOutput = setOf(SIGTTOU);
+  sigset_t before{};
+  sigprocmask(SIG_UNBLOCK, &terminalOutput, &before);
+  const bool changed = tcsetattr(STDIN_FILENO, when, &settings) == 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return changed;
 }
 
 bool isKeyMode(const termios& settings) {
@@ -109,24 +133,16 @@ void enterKeyMode() {
   // Set first, so that a fault that comes during the change finds it.
   const std::sig_atomic_t wasInKeyMode = inKeyMode;
   inKeyMode = 1;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) != 0) {
+  if (!changeTerminal(TCSANOW, keyMode)) {
     inKeyMode = wasInKeyMode;
   }
 }
 
 // Forgets key mode only once the settings really are back.
 void leaveKeyMode(int when) {
-  if (inKeyMode != 0 && mayChangeTerminal() &&
-      tcsetattr(STDIN_FILENO, when, &settingsOutsideKeyMode) == 0) {
+  if (inKeyMode != 0 && mayChangeTerminal() && changeTerminal(when, settingsOutsideKeyMode)) {
     inKeyMode = 0;
   }
-}
-
-sigset_t setOf(int signalNumber) {
-  sigset_t set{};
-  sigemptyset(&set);
-  sigaddset(&set, signalNumber);
-  return set;
 }
 
 void setDefaultAction(int signalNumber, struct sigaction* previous) {

@@ -260,15 +260,17 @@ TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTh
 
 struct OtherStop : NamedCase<OtherStop> {
   int signalNumber;
+  SessionStart start;
 };
 
 class TerminalOtherStop : public testing::TestWithParam<OtherStop> {};
 
-// A stop the program cannot catch, or one it leaves to its default: the
-// shell puts its own settings on the terminal, and fg must find the wait in
-// key mode again all the same.
-TEST_P(TerminalOtherStop, ContinuedUnderBashWaitsForOneKeyWithoutEcho) {
-  TerminalSession session{underShellRestoringSettings()};
+// A stop sent by kill. The one the program cannot catch is seen under a
+// shell that puts its own settings on the terminal; the others under one
+// that does not, so that only the program can have put them back. Either
+// way fg must find the wait in key mode again.
+TEST_P(TerminalOtherStop, StopsWithTheSettingsAsBeforeAndWaitsOnWhenContinued) {
+  TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   kill(session.pid(), GetParam().signalNumber);
   ASSERT_TRUE(stoppedBy(session.nextChange(), GetParam().signalNumber));
@@ -276,12 +278,36 @@ TEST_P(TerminalOtherStop, ContinuedUnderBashWaitsForOneKeyWithoutEcho) {
   continueAndPressKey(session, session.settingsAtStart());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops,
-                         TerminalOtherStop,
-                         testing::Values(OtherStop{{"Stop"}, SIGSTOP},
-                                         OtherStop{{"TerminalOutput"}, SIGTTOU},
-                                         OtherStop{{"TerminalInput"}, SIGTTIN}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Stops,
+    TerminalOtherStop,
+    testing::Values(OtherStop{{"StopUnderBash"}, SIGSTOP, underShellRestoringSettings()},
+                    OtherStop{{"TerminalOutputUnderDash"}, SIGTTOU, underShellLeavingSettings()},
+                    OtherStop{{"TerminalInputUnderDash"}, SIGTTIN, underShellLeavingSettings()}),
+    caseName);
+
+class TerminalIgnoredStop : public testing::TestWithParam<OtherStop> {};
+
+// A stop that the run was started with ignored stays ignored: the wait goes
+// on in key mode.
+TEST_P(TerminalIgnoredStop, LeavesTheWaitInKeyMode) {
+  TerminalSession session{GetParam().start};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  kill(session.pid(), GetParam().signalNumber);
+  EXPECT_TRUE(session.unchangedFor(300ms));
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops,
+    TerminalIgnoredStop,
+    testing::Values(OtherStop{{"TerminalOutput"},
+                              SIGTTOU,
+                              withSignalIgnored(SIGTTOU, underShellLeavingSettings())},
+                    OtherStop{{"TerminalInput"},
+                              SIGTTIN,
+                              withSignalIgnored(SIGTTIN, underShellLeavingSettings())}),
+    caseName);
 
 // A row of the tables that differ only in how the program is started.
 struct NamedStart : NamedCase<NamedStart> {
