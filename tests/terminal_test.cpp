@@ -119,6 +119,41 @@ TEST(Terminal, HeldKeyEndsTheWaitWhileItStillRepeats) {
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
+struct KeyTail : NamedCase<KeyTail> {
+  std::string firstBytes;
+  std::chrono::milliseconds pause;
+  std::string laterBytes;
+  std::string lineLeftForTheShell;  // after the shell's line feed
+};
+
+class TerminalKeyTail : public testing::TestWithParam<KeyTail> {};
+
+// What comes soon after the key's first byte is part of the key and is
+// swallowed; what comes long after it is typed for the shell and reaches
+// it. A line feed after the run's end completes the shell's line.
+TEST_P(TerminalKeyTail, SwallowsOnlyWhatComesSoonAfterTheKey) {
+  TerminalSession session;
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type(GetParam().firstBytes);
+  std::this_thread::sleep_for(GetParam().pause);
+  session.type(GetParam().laterBytes);
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  session.type("\n");
+  EXPECT_EQ(session.unreadLine(), GetParam().lineLeftForTheShell);
+}
+
+// The tail lasts 50 ms: 10 ms falls well inside it, 500 ms well outside,
+// also under the sanitizers' load.
+INSTANTIATE_TEST_SUITE_P(
+    Keys,
+    TerminalKeyTail,
+    testing::Values(KeyTail{{"RestOfAnArrowKeySoonAfterItsEscape"}, "\033", 10ms, "[A", "\n"},
+                    KeyTail{{"ByteLongAfterTheKey"}, "x", 500ms, "y", "y\n"}),
+    caseName);
+
 struct EndingSignal : NamedCase<EndingSignal> {
   int signalNumber;
   std::string typed;  // empty: sent with kill
@@ -162,6 +197,15 @@ INSTANTIATE_TEST_SUITE_P(Signals,
                                          EndingSignal{{"RealTimeFirst"}, SIGRTMIN, ""},
                                          EndingSignal{{"RealTimeLast"}, SIGRTMAX, ""}),
                          caseName);
+
+#ifdef __linux__
+// The group of signals that only Linux has.
+INSTANTIATE_TEST_SUITE_P(LinuxSignals,
+                         TerminalSignal,
+                         testing::Values(EndingSignal{{"PowerFailure"}, SIGPWR, ""},
+                                         EndingSignal{{"StackFault"}, SIGSTKFLT, ""}),
+                         caseName);
+#endif
 
 // The terminal as a user may leave it while the run is stopped.
 termios withOtherEraseKey(termios settings) {
