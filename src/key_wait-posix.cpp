@@ -78,9 +78,10 @@ constexpr std::chrono::milliseconds keyTail{50};
 // signal but the synchronous faults is blocked: by the wait itself inside
 // HandledSignalsHeld, and by a handler, whose mask is that same set (the
 // stop handler blocks its own signal again before it changes them). The
-// one gap is SIGTTOU during a change of the terminal: its handler finds the
-// flag set there, so it never saves settings anew. A synchronous fault may come at any point: it
-// puts the settings back if the flag is set, clears the flag, and ends the program.
+// one gap is SIGTTOU during a change of the terminal: its handler finds
+// the flag set there, so it never saves settings anew. A synchronous fault
+// may come at any point: it puts the settings back if the flag is set,
+// clears the flag, and ends the program.
 termios settingsOutsideKeyMode{};          // read at an entry into key mode
 volatile std::sig_atomic_t inKeyMode = 0;  // the terminal may be in key mode
 
