@@ -208,30 +208,34 @@ SignalHandler handlerFor(Handling handling) {
 // take its key mode back.
 class KeyWaitSignals {
  public:
-  KeyWaitSignals(const std::vector<HandledSignal>& signals, const sigset_t& heldBack)
-      : signals(signals), previous(signals.size()) {
+  KeyWaitSignals(const std::vector<HandledSignal>& signals, const sigset_t& heldBack) {
     struct sigaction handling {};
     handling.sa_mask = heldBack;
     handling.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < signals.size(); ++i) {
-      sigaction(signals[i].number, nullptr, &previous[i]);
-      if (previous[i].sa_handler != SIG_IGN || signals[i].handling == Handling::continueRun) {
-        handling.sa_handler = handlerFor(signals[i].handling);
-        sigaction(signals[i].number, &handling, nullptr);
+    for (const HandledSignal& handled : signals) {
+      SavedAction saved{handled.number, {}};
+      sigaction(handled.number, nullptr, &saved.action);
+      previous.push_back(saved);
+      if (saved.action.sa_handler != SIG_IGN || handled.handling == Handling::continueRun) {
+        handling.sa_handler = handlerFor(handled.handling);
+        sigaction(handled.number, &handling, nullptr);
       }
     }
   }
   KeyWaitSignals(const KeyWaitSignals&) = delete;
   KeyWaitSignals& operator=(const KeyWaitSignals&) = delete;
   ~KeyWaitSignals() {
-    for (std::size_t i = 0; i < signals.size(); ++i) {
-      sigaction(signals[i].number, &previous[i], nullptr);
+    for (const SavedAction& saved : previous) {
+      sigaction(saved.number, &saved.action, nullptr);
     }
   }
 
  private:
-  const std::vector<HandledSignal>& signals;
-  std::vector<struct sigaction> previous;
+  struct SavedAction {
+    int number;
+    struct sigaction action;
+  };
+  std::vector<SavedAction> previous;
 };
 
 // Keeps the handlers out while the program itself changes the terminal or
