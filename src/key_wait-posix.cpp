@@ -261,12 +261,11 @@ bool moreInputBefore(std::chrono::steady_clock::time_point deadline) {
       return false;
     }
     pollfd standardInput{STDIN_FILENO, POLLIN, 0};
+    // A hang-up or an error counts as input too: the read after it ends
+    // the tail.
     const int ready = poll(&standardInput, 1, static_cast<int>(left.count()));
-    if (ready >= 0) {
-      return ready > 0 && (standardInput.revents & POLLIN) != 0;
-    }
-    if (errno != EINTR) {
-      return false;
+    if (ready >= 0 || errno != EINTR) {
+      return ready > 0;
     }
   }
 }
