@@ -41,6 +41,33 @@ std::size_t readStandardInput(char* bytes, std::size_t size) {
   }
 }
 
+StandardInputKind standardInputKind() {
+  if (isatty(STDIN_FILENO) != 0) {
+    return StandardInputKind::console;
+  }
+  struct stat status {};
+  const bool isFile = fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  return isFile ? StandardInputKind::file : StandardInputKind::stream;
+}
+
+bool standardInputReadyBefore(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    pollfd standardInput{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&standardInput, 1, static_cast<int>(left.count()));
+    if (ready >= 0) {
+      return (standardInput.revents & POLLIN) != 0;
+    }
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
 // Only a regular file: /dev/zero and other devices have no position that a
 // next reader would share.
 bool giveBackToStandardInput(std::size_t count) {

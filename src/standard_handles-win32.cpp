@@ -61,6 +61,42 @@ std::size_t readStandardInput(char* bytes, std::size_t size) {
   return count;
 }
 
+// PAUSE is for a real console alone: the null device and other character
+// devices are no console, and GetConsoleMode tells them apart.
+StandardInputKind standardInputKind() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  switch (GetFileType(input)) {
+    case FILE_TYPE_CHAR:
+      return GetConsoleMode(input, &mode) != 0 ? StandardInputKind::console
+                                               : StandardInputKind::stream;
+    case FILE_TYPE_DISK:
+      return StandardInputKind::file;
+    default:
+      return StandardInputKind::stream;
+  }
+}
+
+// A pipe cannot be waited on with a time limit, so it is looked into in
+// short steps; anything else that is no pipe cannot tell.
+bool standardInputReadyBefore(std::chrono::steady_clock::time_point deadline) {
+  constexpr DWORD stepMilliseconds = 1;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  for (;;) {
+    DWORD available = 0;
+    if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) == 0) {
+      return false;
+    }
+    if (available > 0) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    Sleep(stepMilliseconds);
+  }
+}
+
 bool giveBackToStandardInput(std::size_t count) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (GetFileType(input) != FILE_TYPE_DISK) {

@@ -3,6 +3,7 @@
 // standard_handles-win32.cpp), with nothing of the program above it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 
@@ -22,6 +23,18 @@ int writeError();
 // Reads up to `size` bytes of standard input, and waits where none are
 // ready yet; 0 at the end of the input or on an error.
 std::size_t readStandardInput(char* bytes, std::size_t size);
+
+// What standard input is: the key wait differs for each.
+enum class StandardInputKind {
+  console,  // a terminal, or a Windows console
+  file,     // a regular file, whose bytes are all there already
+  stream,   // a pipe, a device: bytes may still be on their way
+};
+StandardInputKind standardInputKind();
+
+// Whether bytes of standard input are ready, or arrive before `deadline`;
+// false at the end of the input, and where the system cannot tell.
+bool standardInputReadyBefore(std::chrono::steady_clock::time_point deadline);
 
 // Where standard input is a file, moves its position back by `count`
 // bytes, so that the next reader of the file starts there; true if it did.
