@@ -4,13 +4,35 @@
 // did not use, as head and the shell's read do.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <streambuf>
 
+// Where the buffer's bytes come from: standard input, or a test's own.
+class InputSource {
+ public:
+  InputSource() = default;
+  InputSource(const InputSource&) = delete;
+  InputSource& operator=(const InputSource&) = delete;
+  virtual ~InputSource() = default;
+
+  // Up to `size` bytes, waiting until some are there; 0 at the end.
+  virtual std::size_t read(char* bytes, std::size_t size) = 0;
+  // Whether every byte is there already, as in a file.
+  virtual bool holdsEveryByte() = 0;
+  // Whether bytes are ready or arrive before `deadline`.
+  virtual bool readyBefore(std::chrono::steady_clock::time_point deadline) = 0;
+  // Moves the next reader's start back by `count` bytes; true if it did.
+  virtual bool giveBack(std::size_t count) = 0;
+};
+
+// Standard input itself, for the whole program.
+InputSource& standardInputSource();
+
 class StandardInputBuffer final : public std::streambuf {
  public:
-  StandardInputBuffer();
+  explicit StandardInputBuffer(InputSource& source = standardInputSource());
 
   // Where standard input is a file, the next program on it starts just
   // after what this run has taken.
@@ -20,5 +42,6 @@ class StandardInputBuffer final : public std::streambuf {
   int_type underflow() override;
 
  private:
+  InputSource& source;
   std::unique_ptr<char[]> bytes;
 };

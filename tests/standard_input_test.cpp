@@ -1,0 +1,169 @@
+// std::cin's buffer over a source of chosen bytes: what it reads and when,
+// the end of the input, and the exact count it gives a file back.
+#include "standard_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <istream>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class SourceKind { file, pipe };
+
+// Gives its bytes in the chosen pieces, at most one piece a read, as a pipe
+// gives what has been written so far. The bytes after the first piece come
+// `arrivalDelay` after a wait for them begins. A file takes bytes back; a
+// pipe refuses.
+class ChosenSource final : public InputSource {
+ public:
+  ChosenSource(const std::vector<std::string>& pieces,
+               SourceKind kind,
+               std::chrono::milliseconds arrivalDelay = 0ms)
+      : contents(std::accumulate(pieces.begin(), pieces.end(), std::string{})),
+        kind(kind),
+        arrivalDelay(arrivalDelay) {
+    std::size_t end = 0;
+    for (const std::string& piece : pieces) {
+      end += piece.size();
+      pieceEnds.push_back(end);
+    }
+  }
+
+  std::size_t read(char* bytes, std::size_t size) override {
+    const auto pieceEnd = std::upper_bound(pieceEnds.begin(), pieceEnds.end(), position);
+    const std::size_t count =
+        pieceEnd == pieceEnds.end() ? 0 : std::min(size, *pieceEnd - position);
+    contents.copy(bytes, count, position);
+    position += count;
+    reads.push_back(count);
+    return count;
+  }
+  bool holdsEveryByte() override { return kind == SourceKind::file; }
+  bool readyBefore(std::chrono::steady_clock::time_point deadline) override {
+    ++waits;
+    return position < contents.size() &&
+           std::chrono::steady_clock::now() + arrivalDelay <= deadline;
+  }
+  bool giveBack(std::size_t count) override {
+    givenBack.push_back(count);
+    if (kind != SourceKind::file) {
+      return false;
+    }
+    position -= count;
+    return true;
+  }
+
+  // What a next reader of the source gets.
+  std::string rest() const { return contents.substr(position); }
+
+  std::vector<std::size_t> reads;  // the count of each read, 0 for the end
+  std::vector<std::size_t> givenBack;
+  int waits = 0;
+
+ private:
+  std::string contents;
+  std::vector<std::size_t> pieceEnds;
+  std::size_t position = 0;
+  SourceKind kind;
+  std::chrono::milliseconds arrivalDelay;
+};
+
+// What the buffer still holds, without reading on.
+std::string heldInBuffer(StandardInputBuffer& buffer) {
+  std::string held(static_cast<std::size_t>(buffer.in_avail()), '\0');
+  buffer.sgetn(held.data(), static_cast<std::streamsize>(held.size()));
+  return held;
+}
+
+constexpr std::size_t block = std::size_t{16} * 1024;
+
+struct RefillCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::vector<std::size_t> reads;
+};
+
+void PrintTo(const RefillCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class InputRefill : public testing::TestWithParam<RefillCase> {};
+
+// Every byte once and in order, a read only when the buffer is empty, and
+// one read that gives nothing at the end.
+TEST_P(InputRefill, ReadsEveryByteInTurnUntilTheEnd) {
+  ChosenSource source{GetParam().pieces, SourceKind::pipe};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  const std::string taken{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(taken,
+            std::accumulate(GetParam().pieces.begin(), GetParam().pieces.end(), std::string{}));
+  EXPECT_EQ(source.reads, GetParam().reads);
+  EXPECT_EQ(buffer.sgetc(), std::char_traits<char>::eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    InputRefill,
+    testing::Values(
+        RefillCase{"NothingAtAll", {}, {0}},
+        RefillCase{"OnePiece", {"5\nk"}, {3, 0}},
+        RefillCase{"SmallPieces", {"1", "2\n", "k"}, {1, 2, 1, 0}},
+        RefillCase{"ExactlyOneBlock", {std::string(block, '7')}, {block, 0}},
+        RefillCase{"MoreThanTwoBlocks", {std::string(2 * block + 5, '7')}, {block, block, 5, 0}}),
+    [](const testing::TestParamInfo<RefillCase>& info) { return std::string(info.param.name); });
+
+struct GiveBackCase {
+  const char* name;
+  SourceKind kind;
+  std::vector<std::size_t> givenBack;
+  std::string heldAfter;
+  std::string restAfter;
+};
+
+void PrintTo(const GiveBackCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class InputGiveBack : public testing::TestWithParam<GiveBackCase> {};
+
+// After the line of "12\nabc" three bytes were read ahead: a file takes
+// exactly those back and the buffer forgets them; a pipe cannot, so the
+// buffer keeps them.
+TEST_P(InputGiveBack, GivesBackExactlyWhatWasReadAhead) {
+  ChosenSource source{{"12\nabc"}, GetParam().kind};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  std::string line;
+  std::getline(input, line);
+  ASSERT_EQ(line, "12");
+  buffer.giveBackUnread();
+  EXPECT_EQ(source.givenBack, GetParam().givenBack);
+  EXPECT_EQ(heldInBuffer(buffer), GetParam().heldAfter);
+  EXPECT_EQ(source.rest(), GetParam().restAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         InputGiveBack,
+                         testing::Values(GiveBackCase{"File", SourceKind::file, {3}, "", "abc"},
+                                         GiveBackCase{"Pipe", SourceKind::pipe, {3}, "abc", ""}),
+                         [](const testing::TestParamInfo<GiveBackCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(InputGiveBackAtTheEnd, AsksNothingWhenNothingIsLeft) {
+  ChosenSource source{{"12\n"}, SourceKind::file};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  std::string line;
+  std::getline(input, line);
+  buffer.giveBackUnread();
+  EXPECT_EQ(source.givenBack, std::vector<std::size_t>{});
+}
+
+}  // namespace
