@@ -18,7 +18,6 @@ void SystemPlatform::waitForKeyPress() {
   if (isatty(STDIN_FILENO) != 0) {
     waitForTerminalKey(standardInput);
   } else {
-    // A pipe or a file: the next byte after the line stands for the key.
-    standardInput.sbumpc();
+    standardInput.takeKey();
   }
 }

@@ -7,6 +7,9 @@ namespace {
 // Small enough for a console read on every Windows version.
 constexpr std::size_t blockSize = std::size_t{16} * 1024;
 
+// Bytes of one key that may still be on their way, counted from its first.
+constexpr std::chrono::milliseconds keyTail{50};
+
 class SystemStandardInput final : public InputSource {
  public:
   std::size_t read(char* bytes, std::size_t size) override {
@@ -41,6 +44,23 @@ StandardInputBuffer::int_type StandardInputBuffer::underflow() {
   }
   setg(bytes.get(), bytes.get(), bytes.get() + count);
   return traits_type::to_int_type(*gptr());
+}
+
+void StandardInputBuffer::takeKey() {
+  const bool everyByteThere = source.holdsEveryByte();
+  if (sbumpc() == traits_type::to_int_type('\r') && lineFeedFollows(everyByteThere)) {
+    sbumpc();
+  }
+  giveBackUnread();
+}
+
+// Reads on for the LF only where that cannot hold the run up.
+bool StandardInputBuffer::lineFeedFollows(bool everyByteThere) {
+  if (gptr() == egptr() && !everyByteThere &&
+      !source.readyBefore(std::chrono::steady_clock::now() + keyTail)) {
+    return false;
+  }
+  return sgetc() == traits_type::to_int_type('\n');
 }
 
 void StandardInputBuffer::giveBackUnread() {

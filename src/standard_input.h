@@ -34,6 +34,13 @@ class StandardInputBuffer final : public std::streambuf {
  public:
   explicit StandardInputBuffer(InputSource& source = standardInputSource());
 
+  // The key of a pipe or a file: the byte after the line, waited for where
+  // it has not come yet; nothing at the end of the input. A CR takes the
+  // LF after it too, so that a Windows line end is one key: in a file
+  // always, from a pipe when it is there or comes within the key's tail.
+  // What was read past the key is then given back.
+  void takeKey();
+
   // Where standard input is a file, the next program on it starts just
   // after what this run has taken.
   void giveBackUnread();
@@ -42,6 +49,8 @@ class StandardInputBuffer final : public std::streambuf {
   int_type underflow() override;
 
  private:
+  bool lineFeedFollows(bool everyByteThere);
+
   InputSource& source;
   std::unique_ptr<char[]> bytes;
 };

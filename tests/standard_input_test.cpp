@@ -1,5 +1,6 @@
 // std::cin's buffer over a source of chosen bytes: what it reads and when,
-// the end of the input, and the exact count it gives a file back.
+// the end of the input, the key after the line, and the exact count it
+// gives a file back.
 #include "standard_input.h"
 
 #include <gtest/gtest.h>
@@ -165,5 +166,56 @@ TEST(InputGiveBackAtTheEnd, AsksNothingWhenNothingIsLeft) {
   buffer.giveBackUnread();
   EXPECT_EQ(source.givenBack, std::vector<std::size_t>{});
 }
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> pieces;  // a line "5", then what follows it
+  SourceKind kind;
+  std::chrono::milliseconds arrivalDelay;
+  std::string heldAfter;  // what the buffer still holds after the key
+  std::string restAfter;  // what a next reader of the source gets
+  int waits;
+};
+
+void PrintTo(const KeyCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class InputKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(InputKey, TakesOneKeyAndGivesTheRestBack) {
+  ChosenSource source{GetParam().pieces, GetParam().kind, GetParam().arrivalDelay};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  std::string line;
+  std::getline(input, line);
+  ASSERT_EQ(line, "5");
+  buffer.takeKey();
+  EXPECT_EQ(heldInBuffer(buffer), GetParam().heldAfter);
+  EXPECT_EQ(source.rest(), GetParam().restAfter);
+  EXPECT_EQ(source.waits, GetParam().waits);
+}
+
+// 500 ms is far beyond the key's tail, 10 ms well within it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    InputKey,
+    testing::Values(
+        KeyCase{"FileLetter", {"5\nk7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
+        KeyCase{"FileLineFeed", {"5\n\n\n7"}, SourceKind::file, 0ms, "", "\n7", 0},
+        KeyCase{"FileCrLf", {"5\n\r\n7\r\n\r\n"}, SourceKind::file, 0ms, "", "7\r\n\r\n", 0},
+        KeyCase{"FileCrLfAcrossReads", {"5\n\r", "\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
+        KeyCase{"FileCrLfInTheNextRead", {"5\n", "\r\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
+        KeyCase{"FileCrThenALetter", {"5\n\rx7"}, SourceKind::file, 0ms, "", "x7", 0},
+        KeyCase{"FileCrAtTheEnd", {"5\n\r"}, SourceKind::file, 0ms, "", "", 0},
+        KeyCase{"FileEndsAfterTheLine", {"5\n"}, SourceKind::file, 0ms, "", "", 0},
+        KeyCase{"PipeKeyStillToCome", {"5\n", "k", "7"}, SourceKind::pipe, 500ms, "", "7", 0},
+        KeyCase{"PipeCrLfAtOnce", {"5\n\r\n", "7"}, SourceKind::pipe, 500ms, "", "7", 0},
+        KeyCase{"PipeCrLfInTheBuffer", {"5\n\r\n7"}, SourceKind::pipe, 500ms, "7", "", 0},
+        KeyCase{"PipeLfWithinTheTail", {"5\n\r", "\n", "7"}, SourceKind::pipe, 10ms, "", "7", 1},
+        KeyCase{"PipeLfAfterTheTail", {"5\n\r", "\n", "7"}, SourceKind::pipe, 500ms, "", "\n7", 1},
+        KeyCase{
+            "PipeLetterWithinTheTail", {"5\n\r", "x", "7"}, SourceKind::pipe, 10ms, "x", "7", 1},
+        KeyCase{"PipeCrAtTheEnd", {"5\n\r"}, SourceKind::pipe, 10ms, "", "", 1},
+        KeyCase{"PipeEndsAfterTheLine", {"5\n"}, SourceKind::pipe, 0ms, "", "", 0}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
