@@ -4,11 +4,18 @@
 
 #include <cstdlib>
 
+#include "standard_handles.h"
+
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
+// PAUSE reads the handle afresh: from a pipe or a file it would miss a key
+// that the read of the line took along, while a console keeps its keys
+// until they are read.
 void SystemPlatform::waitForKeyPress() {
-  // PAUSE of the command interpreter reads the key itself, from a file at
-  // the byte after the line; its prompt goes to the null device.
-  standardInput.giveBackUnread();
-  std::system("pause>nul");
+  if (standardInputKind() == StandardInputKind::console) {
+    // Its prompt goes to the null device.
+    std::system("pause>nul");
+  } else {
+    standardInput.takeKey();
+  }
 }
