@@ -6,7 +6,12 @@
 
 #include "standard_handles.h"
 
-void SystemPlatform::sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
+  // The run reads no more: a next run on a file starts after this one's
+  // line, even if this one is ended during the wait.
+  standardInput.giveBackUnread();
+  Sleep(milliseconds);
+}
 
 // PAUSE reads the handle afresh: from a pipe or a file it would miss a key
 // that the read of the line took along, while a console keeps its keys

@@ -8,8 +8,9 @@
 
 class SystemPlatform final : public DialoguePlatform {
  public:
-  // The key wait of a pipe or a file reads the byte after the line, which
-  // the buffer of the line may hold already.
+  // The key wait of a pipe or a file takes the byte after the line, which
+  // the buffer of the line may hold already; the sleep first gives a file
+  // back what the run did not use.
   explicit SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {}
 
   void sleepMilliseconds(unsigned milliseconds) override;

@@ -1,11 +1,20 @@
 // What only a POSIX run through pipes shows: the byte after the line stands
 // for the key, so a run ends as soon as it arrives and waits while it has
-// not, also where standard input was left non-blocking; and SIGPIPE at its
-// default action ends a run whose reader has gone.
+// not, also where standard input was left non-blocking; SIGPIPE at its
+// default action ends a run whose reader has gone; and runs under the
+// shell, where the system's calls fail on the way or a run is killed.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "expected_output.h"
@@ -76,5 +85,68 @@ TEST(LostOutputSigpipe, EndsTheRunBySigpipeWithNothingOnStandardError) {
   EXPECT_EQ(run.exitStatus, 128 + SIGPIPE);
   EXPECT_EQ(run.standardError, "");
 }
+
+struct ShellRun {
+  std::string output;
+  int status = -1;
+  std::chrono::milliseconds duration{0};
+};
+
+// Runs `script` under sh with $0 the program and $1 a file of `input`; its
+// standard output is captured.
+ShellRun runUnderShell(const std::string& script, const std::string& input) {
+  std::string path = "/tmp/silnia-shell-XXXXXX";
+  const int file = mkstemp(path.data());
+  if (file < 0 || write(file, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("cannot write the input file");
+  }
+  close(file);
+  const std::string command = "sh -c '" + script + "' '" + silniaProgramPath() + "' '" + path + "'";
+  const auto start = std::chrono::steady_clock::now();
+  std::FILE* shell = popen(command.c_str(), "r");
+  if (shell == nullptr) {
+    throw std::runtime_error("cannot start sh");
+  }
+  ShellRun run;
+  std::array<char, 4096> chunk{};
+  std::size_t count = 0;
+  while ((count = std::fread(chunk.data(), 1, chunk.size(), shell)) > 0) {
+    run.output.append(chunk.data(), count);
+  }
+  const int status = pclose(shell);
+  run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  unlink(path.c_str());
+  return run;
+}
+
+struct ShellCase : NamedCase<ShellCase> {
+  const char* script;
+  std::string input;
+  std::string output;
+  int status;
+  std::chrono::milliseconds atLeast;
+};
+
+class UnderShell : public testing::TestWithParam<ShellCase> {};
+
+TEST_P(UnderShell, WritesExactOutputAndStatus) {
+  const ShellRun run = runUnderShell(GetParam().script, GetParam().input);
+  EXPECT_EQ(run.output, GetParam().output);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_GE(run.duration, GetParam().atLeast);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         UnderShell,
+                         testing::Values(ShellCase{
+                             {"KilledDuringTheSleepLeavesTheNextAnswer"},
+                             "{ timeout 1 \"$0\"; \"$0\"; } <\"$1\"",
+                             "abc\n5\nk",
+                             expected::invalidInputRun() + expected::resultRun("5", "120"),
+                             0,
+                             0ms}),
+                         caseName);
 
 }  // namespace
