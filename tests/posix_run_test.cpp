@@ -93,7 +93,8 @@ struct ShellRun {
 };
 
 // Runs `script` under sh with $0 the program and $1 a file of `input`; its
-// standard output is captured.
+// standard output is captured. LeakSanitizer cannot work under strace's
+// ptrace, so a sanitized build runs there without it.
 ShellRun runUnderShell(const std::string& script, const std::string& input) {
   std::string path = "/tmp/silnia-shell-XXXXXX";
   const int file = mkstemp(path.data());
@@ -101,7 +102,8 @@ ShellRun runUnderShell(const std::string& script, const std::string& input) {
     throw std::runtime_error("cannot write the input file");
   }
   close(file);
-  const std::string command = "sh -c '" + script + "' '" + silniaProgramPath() + "' '" + path + "'";
+  const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS-}:detect_leaks=0\" sh -c '" + script +
+                              "' '" + silniaProgramPath() + "' '" + path + "'";
   const auto start = std::chrono::steady_clock::now();
   std::FILE* shell = popen(command.c_str(), "r");
   if (shell == nullptr) {
@@ -138,15 +140,48 @@ TEST_P(UnderShell, WritesExactOutputAndStatus) {
   EXPECT_GE(run.duration, GetParam().atLeast);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         UnderShell,
-                         testing::Values(ShellCase{
-                             {"KilledDuringTheSleepLeavesTheNextAnswer"},
-                             "{ timeout 1 \"$0\"; \"$0\"; } <\"$1\"",
-                             "abc\n5\nk",
-                             expected::invalidInputRun() + expected::resultRun("5", "120"),
-                             0,
-                             0ms}),
-                         caseName);
+// strace fails a call of the program's own on the way: -P picks the reads
+// of the input file. An injected EINTR does not shorten the sleep: the call
+// is skipped and its remaining time is the whole wait again. What cat then
+// prints shows where the run left the file.
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    UnderShell,
+    testing::Values(ShellCase{{"KilledDuringTheSleepLeavesTheNextAnswer"},
+                              "{ timeout 1 \"$0\"; \"$0\"; } <\"$1\"",
+                              "abc\n5\nk",
+                              expected::invalidInputRun() + expected::resultRun("5", "120"),
+                              0,
+                              0ms},
+                    ShellCase{{"SleepInterrupted"},
+                              "strace -o /dev/null -e trace=clock_nanosleep "
+                              "-e inject=clock_nanosleep:error=EINTR:when=1 \"$0\" <\"$1\"",
+                              "abc\n",
+                              expected::invalidInputRun(),
+                              1,
+                              6000ms},
+                    ShellCase{{"ReadInterrupted"},
+                              "{ strace -o /dev/null -P \"$1\" -e trace=read "
+                              "-e inject=read:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
+                              "5\nk7\n",
+                              expected::resultRun("5", "120") + "7\n",
+                              0,
+                              0ms},
+                    ShellCase{{"ReadNotReady"},
+                              "{ strace -o /dev/null -P \"$1\" -e trace=read "
+                              "-e inject=read:error=EAGAIN:when=1 \"$0\"; cat; } <\"$1\"",
+                              "5\nk7\n",
+                              expected::resultRun("5", "120") + "7\n",
+                              0,
+                              0ms},
+                    ShellCase{{"ReadNotReadyAndItsWaitInterrupted"},
+                              "{ strace -o /dev/null -P \"$1\" -e trace=read,poll "
+                              "-e inject=read:error=EAGAIN:when=1 "
+                              "-e inject=poll:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
+                              "5\nk7\n",
+                              expected::resultRun("5", "120") + "7\n",
+                              0,
+                              0ms}),
+    caseName);
 
 }  // namespace
