@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
@@ -51,23 +52,55 @@ TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
   EXPECT_GE(run.duration, std::chrono::milliseconds(6000));
 }
 
-// Three runs in a row on one file of three answers, as
-// { silnia; silnia; silnia; } <answers: each run leaves the file just after
-// its line and its key, so that the next run gets its own answer.
-TEST(EndToEndSharedFile, EachRunInTurnGetsItsOwnAnswer) {
+// Runs in a row on one file of answers, as { silnia; silnia; } <answers:
+// each run leaves the file just after its line and its key, so that the
+// next run gets its own answer. A CR LF key is one key, also where a
+// 16 KiB block of the file ends before it or inside it.
+struct SharedFileCase {
+  const char* name;
+  std::string contents;
+  std::vector<std::pair<std::string, std::string>> answers;  // number, factorial
+};
+
+void PrintTo(const SharedFileCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class EndToEndSharedFile : public testing::TestWithParam<SharedFileCase> {};
+
+TEST_P(EndToEndSharedFile, EachRunInTurnGetsItsOwnAnswer) {
   const std::vector<ProgramRun> runs =
-      runSilniaInTurnOnOneFile(withPlatformLineEnds("5\nk7\nk0\nk"), 3);
-  const std::vector<std::string> expectedOutputs{expected::resultRun("5", "120"),
-                                                 expected::resultRun("7", "5040"),
-                                                 expected::resultRun("0", "1")};
-  ASSERT_EQ(runs.size(), expectedOutputs.size());
+      runSilniaInTurnOnOneFile(GetParam().contents, static_cast<int>(GetParam().answers.size()));
+  ASSERT_EQ(runs.size(), GetParam().answers.size());
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i + 1));
-    EXPECT_EQ(runs[i].standardOutput, withPlatformLineEnds(expectedOutputs[i]));
+    const auto& [number, factorial] = GetParam().answers[i];
+    EXPECT_EQ(runs[i].standardOutput, withPlatformLineEnds(expected::resultRun(number, factorial)));
     EXPECT_EQ(runs[i].standardError, "");
     EXPECT_EQ(runs[i].exitStatus, 0);
   }
 }
+
+const std::string blockOfZeros(std::size_t{16} * 1024 - 3, '0');
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         EndToEndSharedFile,
+                         testing::Values(SharedFileCase{"LetterKeys",
+                                                        withPlatformLineEnds("5\nk7\nk0\nk"),
+                                                        {{"5", "120"}, {"7", "5040"}, {"0", "1"}}},
+                                         SharedFileCase{"LfKeys",
+                                                        "5\n\n7\n\n0\n\n",
+                                                        {{"5", "120"}, {"7", "5040"}, {"0", "1"}}},
+                                         SharedFileCase{"CrLfKeys",
+                                                        "5\r\n\r\n7\r\n\r\n0\r\n\r\n",
+                                                        {{"5", "120"}, {"7", "5040"}, {"0", "1"}}},
+                                         SharedFileCase{"LineEndsAtTheBlockEndBeforeItsCrLfKey",
+                                                        blockOfZeros + "5\r\n" + "\r\n7\r\n\r\n",
+                                                        {{"5", "120"}, {"7", "5040"}}},
+                                         SharedFileCase{"CrLfKeySplitByTheBlockEnd",
+                                                        blockOfZeros + "5\n" + "\r" + "\n7\n\n",
+                                                        {{"5", "120"}, {"7", "5040"}}}),
+                         [](const testing::TestParamInfo<SharedFileCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 #ifdef _WIN32
 // The key wait runs the command interpreter in the working folder; on
