@@ -1,5 +1,6 @@
 // The built program with standard input from a pipe or a file: exact
-// standard output, nothing on standard error, and the exit status.
+// standard output, nothing on standard error, the exit status, and where
+// the key ends the run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,39 @@ TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_GE(run.duration, std::chrono::milliseconds(6000));
 }
+
+// From a pipe the byte after the line stands for the key: the run ends as
+// soon as it has come, while the input is still open, and leaves nothing
+// of it in the pipe; without it the run waits for the end of the input.
+struct PipeKeyCase {
+  const char* name;
+  std::string input;
+  std::chrono::milliseconds inputHeldOpen;
+  bool endsWhileInputOpen;
+};
+
+void PrintTo(const PipeKeyCase& testCase, std::ostream* output) { *output << testCase.name; }
+
+class EndToEndPipeKey : public testing::TestWithParam<PipeKeyCase> {};
+
+TEST_P(EndToEndPipeKey, EndsOnTheByteAfterTheLineAndOnlyThen) {
+  RunSetup setup;
+  setup.inputHeldOpen = GetParam().inputHeldOpen;
+  const ProgramRun run = runSilnia(GetParam().input, setup);
+  EXPECT_EQ(run.endedWhileInputOpen, GetParam().endsWhileInputOpen);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.inputLeft, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    EndToEndPipeKey,
+    testing::Values(PipeKeyCase{"ByteAfterTheLine", "5\nq", std::chrono::seconds(10), true},
+                    PipeKeyCase{"CrLfKeyAtOnce", "5\r\n\r\n", std::chrono::seconds(10), true},
+                    PipeKeyCase{"NoByteAfterTheLine", "5\n", std::chrono::seconds(1), false}),
+    [](const testing::TestParamInfo<PipeKeyCase>& info) { return std::string(info.param.name); });
 
 // Runs in a row on one file of answers, as { silnia; silnia; } <answers:
 // each run leaves the file just after its line and its key, so that the

@@ -1,6 +1,7 @@
 // What only a POSIX run through pipes shows: the byte after the line stands
-// for the key, so a run ends as soon as it arrives and waits while it has
-// not, also where standard input was left non-blocking; SIGPIPE at its
+// for the key also after a very long line and where standard input was
+// left non-blocking (the plain rows run on both platforms, in
+// end_to_end_test.cpp); SIGPIPE at its
 // default action ends a run whose reader has gone; and runs under the
 // shell, where the system's calls fail on the way or a run is killed.
 #include <sys/wait.h>
@@ -49,36 +50,30 @@ TEST_P(PipeKeyWait, EndsOnTheByteAfterTheLineAndOnlyThen) {
 }
 
 // The delay lets a non-blocking read find nothing there yet.
-INSTANTIATE_TEST_SUITE_P(
-    Cases,
-    PipeKeyWait,
-    testing::Values(
-        PipeKeyWaitCase{
-            {"ByteAfterTheLine"}, "5\nq", 0ms, false, 10s, true, expected::resultRun("5", "120")},
-        PipeKeyWaitCase{
-            {"NoByteAfterTheLine"}, "5\n", 0ms, false, 1s, false, expected::resultRun("5", "120")},
-        PipeKeyWaitCase{{"ByteAfterAVeryLongLine"},
-                        std::string(300000, '0') + "7\nq",
-                        0ms,
-                        false,
-                        10s,
-                        true,
-                        expected::resultRun("7", "5040")},
-        PipeKeyWaitCase{{"NonBlockingLineAndByte"},
-                        "5\nq",
-                        300ms,
-                        true,
-                        10s,
-                        true,
-                        expected::resultRun("5", "120")},
-        PipeKeyWaitCase{{"NonBlockingNoByteAfterTheLine"},
-                        "5\n",
-                        300ms,
-                        true,
-                        1s,
-                        false,
-                        expected::resultRun("5", "120")}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         PipeKeyWait,
+                         testing::Values(PipeKeyWaitCase{{"ByteAfterAVeryLongLine"},
+                                                         std::string(300000, '0') + "7\nq",
+                                                         0ms,
+                                                         false,
+                                                         10s,
+                                                         true,
+                                                         expected::resultRun("7", "5040")},
+                                         PipeKeyWaitCase{{"NonBlockingLineAndByte"},
+                                                         "5\nq",
+                                                         300ms,
+                                                         true,
+                                                         10s,
+                                                         true,
+                                                         expected::resultRun("5", "120")},
+                                         PipeKeyWaitCase{{"NonBlockingNoByteAfterTheLine"},
+                                                         "5\n",
+                                                         300ms,
+                                                         true,
+                                                         1s,
+                                                         false,
+                                                         expected::resultRun("5", "120")}),
+                         caseName);
 
 TEST(LostOutputSigpipe, EndsTheRunBySigpipeWithNothingOnStandardError) {
   const ProgramRun run = runSilnia("5\n", RunSetup{"", StandardOutput::readerGoneSigpipeDefault});

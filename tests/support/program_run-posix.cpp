@@ -191,7 +191,8 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
     }
     _exit(127);
   }
-  close(input[0]);
+  // The read end stays open here too, so that what the program left in
+  // the pipe can be read after it has ended.
   close(output[1]);
   close(error[1]);
   std::signal(SIGPIPE, SIG_IGN);
@@ -211,6 +212,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
   if (!run.endedWhileInputOpen) {
     waitpid(child, &status, 0);
   }
+  collect({{input[0], &run.inputLeft}});
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   if (outputFile.descriptor >= 0) {

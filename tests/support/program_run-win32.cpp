@@ -48,7 +48,8 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
                                                      output.write,
                                                      error.write,
                                                      setup.workingDirectory);
-  CloseHandle(input.read);
+  // The read end stays open here too, so that what the program left in
+  // the pipe can be read after it has ended.
   CloseHandle(output.write);
   CloseHandle(error.write);
   DWORD written = 0;
@@ -71,6 +72,8 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   }
   run.standardError = readAll(error.read);
   WaitForSingleObject(process.hProcess, INFINITE);
+  run.inputLeft = readAll(input.read);
+  CloseHandle(input.read);
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   DWORD exitCode = 0;

@@ -34,6 +34,8 @@ struct ProgramRun {
   int exitStatus = -1;  // 128 + the signal for a program a signal ended
   std::chrono::milliseconds duration{0};
   bool endedWhileInputOpen = false;
+  // What the program left unread in its input pipe, for a next reader.
+  std::string inputLeft;
 };
 
 // The silnia program that lies next to the running test program.
