@@ -64,7 +64,7 @@ class ChosenSource final : public InputSource {
   }
 
   // What a next reader of the source gets.
-  std::string rest() const { return contents.substr(position); }
+  [[nodiscard]] std::string rest() const { return contents.substr(position); }
 
   std::vector<std::size_t> reads;  // the count of each read, 0 for the end
   std::vector<std::size_t> givenBack;
