@@ -142,41 +142,43 @@ TEST_P(UnderShell, WritesExactOutputAndStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     UnderShell,
-    testing::Values(ShellCase{{"KilledDuringTheSleepLeavesTheNextAnswer"},
-                              "{ timeout 1 \"$0\"; \"$0\"; } <\"$1\"",
-                              "abc\n5\nk",
-                              expected::invalidInputRun() + expected::resultRun("5", "120"),
-                              0,
-                              0ms},
-                    ShellCase{{"SleepInterrupted"},
-                              "strace -o /dev/null -e trace=clock_nanosleep "
-                              "-e inject=clock_nanosleep:error=EINTR:when=1 \"$0\" <\"$1\"",
-                              "abc\n",
-                              expected::invalidInputRun(),
-                              1,
-                              6000ms},
-                    ShellCase{{"ReadInterrupted"},
-                              "{ strace -o /dev/null -P \"$1\" -e trace=read "
-                              "-e inject=read:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
-                              "5\nk7\n",
-                              expected::resultRun("5", "120") + "7\n",
-                              0,
-                              0ms},
-                    ShellCase{{"ReadNotReady"},
-                              "{ strace -o /dev/null -P \"$1\" -e trace=read "
-                              "-e inject=read:error=EAGAIN:when=1 \"$0\"; cat; } <\"$1\"",
-                              "5\nk7\n",
-                              expected::resultRun("5", "120") + "7\n",
-                              0,
-                              0ms},
-                    ShellCase{{"ReadNotReadyAndItsWaitInterrupted"},
-                              "{ strace -o /dev/null -P \"$1\" -e trace=read,poll "
-                              "-e inject=read:error=EAGAIN:when=1 "
-                              "-e inject=poll:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
-                              "5\nk7\n",
-                              expected::resultRun("5", "120") + "7\n",
-                              0,
-                              0ms}),
+    testing::Values(
+        ShellCase{{"KilledDuringTheSleepLeavesTheNextAnswer"},
+                  "{ timeout 1 \"$0\"; \"$0\"; } <\"$1\"",
+                  "abc\n5\nk",
+                  expected::invalidInputRun() + expected::resultRun("5", "120"),
+                  0,
+                  0ms},
+        ShellCase{{"SleepInterrupted"},
+                  "strace -o /dev/null -e trace=clock_nanosleep "
+                  "-e inject=clock_nanosleep:error=EINTR:when=1 \"$0\" <\"$1\"",
+                  "abc\n",
+                  expected::invalidInputRun(),
+                  1,
+                  6000ms},
+        ShellCase{{"NoStandardInput"}, "\"$0\" <&-", "", expected::invalidInputRun(), 1, 6000ms},
+        ShellCase{{"ReadInterrupted"},
+                  "{ strace -o /dev/null -P \"$1\" -e trace=read "
+                  "-e inject=read:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
+                  "5\nk7\n",
+                  expected::resultRun("5", "120") + "7\n",
+                  0,
+                  0ms},
+        ShellCase{{"ReadNotReady"},
+                  "{ strace -o /dev/null -P \"$1\" -e trace=read "
+                  "-e inject=read:error=EAGAIN:when=1 \"$0\"; cat; } <\"$1\"",
+                  "5\nk7\n",
+                  expected::resultRun("5", "120") + "7\n",
+                  0,
+                  0ms},
+        ShellCase{{"ReadNotReadyAndItsWaitInterrupted"},
+                  "{ strace -o /dev/null -P \"$1\" -e trace=read,poll "
+                  "-e inject=read:error=EAGAIN:when=1 "
+                  "-e inject=poll:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
+                  "5\nk7\n",
+                  expected::resultRun("5", "120") + "7\n",
+                  0,
+                  0ms}),
     caseName);
 
 }  // namespace
