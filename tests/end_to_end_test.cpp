@@ -56,14 +56,11 @@ TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
 // From a pipe the byte after the line stands for the key: the run ends as
 // soon as it has come, while the input is still open, and leaves nothing
 // of it in the pipe; without it the run waits for the end of the input.
-struct PipeKeyCase {
-  const char* name;
+struct PipeKeyCase : NamedCase<PipeKeyCase> {
   std::string input;
   std::chrono::milliseconds inputHeldOpen;
   bool endsWhileInputOpen;
 };
-
-void PrintTo(const PipeKeyCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class EndToEndPipeKey : public testing::TestWithParam<PipeKeyCase> {};
 
@@ -81,22 +78,19 @@ TEST_P(EndToEndPipeKey, EndsOnTheByteAfterTheLineAndOnlyThen) {
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     EndToEndPipeKey,
-    testing::Values(PipeKeyCase{"ByteAfterTheLine", "5\nq", std::chrono::seconds(10), true},
-                    PipeKeyCase{"CrLfKeyAtOnce", "5\r\n\r\n", std::chrono::seconds(10), true},
-                    PipeKeyCase{"NoByteAfterTheLine", "5\n", std::chrono::seconds(1), false}),
-    [](const testing::TestParamInfo<PipeKeyCase>& info) { return std::string(info.param.name); });
+    testing::Values(PipeKeyCase{{"ByteAfterTheLine"}, "5\nq", std::chrono::seconds(10), true},
+                    PipeKeyCase{{"CrLfKeyAtOnce"}, "5\r\n\r\n", std::chrono::seconds(10), true},
+                    PipeKeyCase{{"NoByteAfterTheLine"}, "5\n", std::chrono::seconds(1), false}),
+    caseName);
 
 // Runs in a row on one file of answers, as { silnia; silnia; } <answers:
 // each run leaves the file just after its line and its key, so that the
 // next run gets its own answer. A CR LF key is one key, also where a
 // 16 KiB block of the file ends before it or inside it.
-struct SharedFileCase {
-  const char* name;
+struct SharedFileCase : NamedCase<SharedFileCase> {
   std::string contents;
   std::vector<std::pair<std::string, std::string>> answers;  // number, factorial
 };
-
-void PrintTo(const SharedFileCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class EndToEndSharedFile : public testing::TestWithParam<SharedFileCase> {};
 
@@ -117,24 +111,22 @@ const std::string blockOfZeros(std::size_t{16} * 1024 - 3, '0');
 
 INSTANTIATE_TEST_SUITE_P(Cases,
                          EndToEndSharedFile,
-                         testing::Values(SharedFileCase{"LetterKeys",
+                         testing::Values(SharedFileCase{{"LetterKeys"},
                                                         withPlatformLineEnds("5\nk7\nk0\nk"),
                                                         {{"5", "120"}, {"7", "5040"}, {"0", "1"}}},
-                                         SharedFileCase{"LfKeys",
+                                         SharedFileCase{{"LfKeys"},
                                                         "5\n\n7\n\n0\n\n",
                                                         {{"5", "120"}, {"7", "5040"}, {"0", "1"}}},
-                                         SharedFileCase{"CrLfKeys",
+                                         SharedFileCase{{"CrLfKeys"},
                                                         "5\r\n\r\n7\r\n\r\n0\r\n\r\n",
                                                         {{"5", "120"}, {"7", "5040"}, {"0", "1"}}},
-                                         SharedFileCase{"LineEndsAtTheBlockEndBeforeItsCrLfKey",
+                                         SharedFileCase{{"LineEndsAtTheBlockEndBeforeItsCrLfKey"},
                                                         blockOfZeros + "5\r\n" + "\r\n7\r\n\r\n",
                                                         {{"5", "120"}, {"7", "5040"}}},
-                                         SharedFileCase{"CrLfKeySplitByTheBlockEnd",
+                                         SharedFileCase{{"CrLfKeySplitByTheBlockEnd"},
                                                         blockOfZeros + "5\n" + "\r" + "\n7\n\n",
                                                         {{"5", "120"}, {"7", "5040"}}}),
-                         [](const testing::TestParamInfo<SharedFileCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         caseName);
 
 #ifdef _WIN32
 // The key wait runs the command interpreter in the working folder; on

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "named_case.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -87,13 +89,10 @@ std::string heldInBuffer(StandardInputBuffer& buffer) {
 
 constexpr std::size_t block = std::size_t{16} * 1024;
 
-struct RefillCase {
-  const char* name;
+struct RefillCase : NamedCase<RefillCase> {
   std::vector<std::string> pieces;
   std::vector<std::size_t> reads;
 };
-
-void PrintTo(const RefillCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class InputRefill : public testing::TestWithParam<RefillCase> {};
 
@@ -114,22 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases,
     InputRefill,
     testing::Values(
-        RefillCase{"NothingAtAll", {}, {0}},
-        RefillCase{"OnePiece", {"5\nk"}, {3, 0}},
-        RefillCase{"SmallPieces", {"1", "2\n", "k"}, {1, 2, 1, 0}},
-        RefillCase{"ExactlyOneBlock", {std::string(block, '7')}, {block, 0}},
-        RefillCase{"MoreThanTwoBlocks", {std::string(2 * block + 5, '7')}, {block, block, 5, 0}}),
-    [](const testing::TestParamInfo<RefillCase>& info) { return std::string(info.param.name); });
+        RefillCase{{"NothingAtAll"}, {}, {0}},
+        RefillCase{{"OnePiece"}, {"5\nk"}, {3, 0}},
+        RefillCase{{"SmallPieces"}, {"1", "2\n", "k"}, {1, 2, 1, 0}},
+        RefillCase{{"ExactlyOneBlock"}, {std::string(block, '7')}, {block, 0}},
+        RefillCase{{"MoreThanTwoBlocks"}, {std::string(2 * block + 5, '7')}, {block, block, 5, 0}}),
+    caseName);
 
-struct GiveBackCase {
-  const char* name;
+struct GiveBackCase : NamedCase<GiveBackCase> {
   SourceKind kind;
   std::vector<std::size_t> givenBack;
   std::string heldAfter;
   std::string restAfter;
 };
-
-void PrintTo(const GiveBackCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class InputGiveBack : public testing::TestWithParam<GiveBackCase> {};
 
@@ -151,11 +147,9 @@ TEST_P(InputGiveBack, GivesBackExactlyWhatWasReadAhead) {
 
 INSTANTIATE_TEST_SUITE_P(Cases,
                          InputGiveBack,
-                         testing::Values(GiveBackCase{"File", SourceKind::file, {3}, "", "abc"},
-                                         GiveBackCase{"Pipe", SourceKind::pipe, {3}, "abc", ""}),
-                         [](const testing::TestParamInfo<GiveBackCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testing::Values(GiveBackCase{{"File"}, SourceKind::file, {3}, "", "abc"},
+                                         GiveBackCase{{"Pipe"}, SourceKind::pipe, {3}, "abc", ""}),
+                         caseName);
 
 TEST(InputGiveBackAtTheEnd, AsksNothingWhenNothingIsLeft) {
   ChosenSource source{{"12\n"}, SourceKind::file};
@@ -167,8 +161,7 @@ TEST(InputGiveBackAtTheEnd, AsksNothingWhenNothingIsLeft) {
   EXPECT_EQ(source.givenBack, std::vector<std::size_t>{});
 }
 
-struct KeyCase {
-  const char* name;
+struct KeyCase : NamedCase<KeyCase> {
   std::vector<std::string> pieces;  // a line "5", then what follows it
   SourceKind kind;
   std::chrono::milliseconds arrivalDelay;
@@ -176,8 +169,6 @@ struct KeyCase {
   std::string restAfter;  // what a next reader of the source gets
   int waits;
 };
-
-void PrintTo(const KeyCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class InputKey : public testing::TestWithParam<KeyCase> {};
 
@@ -199,23 +190,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases,
     InputKey,
     testing::Values(
-        KeyCase{"FileLetter", {"5\nk7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
-        KeyCase{"FileLineFeed", {"5\n\n\n7"}, SourceKind::file, 0ms, "", "\n7", 0},
-        KeyCase{"FileCrLf", {"5\n\r\n7\r\n\r\n"}, SourceKind::file, 0ms, "", "7\r\n\r\n", 0},
-        KeyCase{"FileCrLfAcrossReads", {"5\n\r", "\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
-        KeyCase{"FileCrLfInTheNextRead", {"5\n", "\r\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
-        KeyCase{"FileCrThenALetter", {"5\n\rx7"}, SourceKind::file, 0ms, "", "x7", 0},
-        KeyCase{"FileCrAtTheEnd", {"5\n\r"}, SourceKind::file, 0ms, "", "", 0},
-        KeyCase{"FileEndsAfterTheLine", {"5\n"}, SourceKind::file, 0ms, "", "", 0},
-        KeyCase{"PipeKeyStillToCome", {"5\n", "k", "7"}, SourceKind::pipe, 500ms, "", "7", 0},
-        KeyCase{"PipeCrLfAtOnce", {"5\n\r\n", "7"}, SourceKind::pipe, 500ms, "", "7", 0},
-        KeyCase{"PipeCrLfInTheBuffer", {"5\n\r\n7"}, SourceKind::pipe, 500ms, "7", "", 0},
-        KeyCase{"PipeLfWithinTheTail", {"5\n\r", "\n", "7"}, SourceKind::pipe, 10ms, "", "7", 1},
-        KeyCase{"PipeLfAfterTheTail", {"5\n\r", "\n", "7"}, SourceKind::pipe, 500ms, "", "\n7", 1},
+        KeyCase{{"FileLetter"}, {"5\nk7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
+        KeyCase{{"FileLineFeed"}, {"5\n\n\n7"}, SourceKind::file, 0ms, "", "\n7", 0},
+        KeyCase{{"FileCrLf"}, {"5\n\r\n7\r\n\r\n"}, SourceKind::file, 0ms, "", "7\r\n\r\n", 0},
+        KeyCase{{"FileCrLfAcrossReads"}, {"5\n\r", "\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
+        KeyCase{{"FileCrLfInTheNextRead"}, {"5\n", "\r\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
+        KeyCase{{"FileCrThenALetter"}, {"5\n\rx7"}, SourceKind::file, 0ms, "", "x7", 0},
+        KeyCase{{"FileCrAtTheEnd"}, {"5\n\r"}, SourceKind::file, 0ms, "", "", 0},
+        KeyCase{{"FileEndsAfterTheLine"}, {"5\n"}, SourceKind::file, 0ms, "", "", 0},
+        KeyCase{{"PipeKeyStillToCome"}, {"5\n", "k", "7"}, SourceKind::pipe, 500ms, "", "7", 0},
+        KeyCase{{"PipeCrLfAtOnce"}, {"5\n\r\n", "7"}, SourceKind::pipe, 500ms, "", "7", 0},
+        KeyCase{{"PipeCrLfInTheBuffer"}, {"5\n\r\n7"}, SourceKind::pipe, 500ms, "7", "", 0},
+        KeyCase{{"PipeLfWithinTheTail"}, {"5\n\r", "\n", "7"}, SourceKind::pipe, 10ms, "", "7", 1},
+        KeyCase{
+            {"PipeLfAfterTheTail"}, {"5\n\r", "\n", "7"}, SourceKind::pipe, 500ms, "", "\n7", 1},
         KeyCase{
             "PipeLetterWithinTheTail", {"5\n\r", "x", "7"}, SourceKind::pipe, 10ms, "x", "7", 1},
-        KeyCase{"PipeCrAtTheEnd", {"5\n\r"}, SourceKind::pipe, 10ms, "", "", 1},
-        KeyCase{"PipeEndsAfterTheLine", {"5\n"}, SourceKind::pipe, 0ms, "", "", 0}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+        KeyCase{{"PipeCrAtTheEnd"}, {"5\n\r"}, SourceKind::pipe, 10ms, "", "", 1},
+        KeyCase{{"PipeEndsAfterTheLine"}, {"5\n"}, SourceKind::pipe, 0ms, "", "", 0}),
+    caseName);
 
 }  // namespace
