@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{
             {"PipeLfAfterTheTail"}, {"5\n\r", "\n", "7"}, SourceKind::pipe, 500ms, "", "\n7", 1},
         KeyCase{
-            "PipeLetterWithinTheTail", {"5\n\r", "x", "7"}, SourceKind::pipe, 10ms, "x", "7", 1},
+            {"PipeLetterWithinTheTail"}, {"5\n\r", "x", "7"}, SourceKind::pipe, 10ms, "x", "7", 1},
         KeyCase{{"PipeCrAtTheEnd"}, {"5\n\r"}, SourceKind::pipe, 10ms, "", "", 1},
         KeyCase{{"PipeEndsAfterTheLine"}, {"5\n"}, SourceKind::pipe, 0ms, "", "", 0}),
     caseName);
