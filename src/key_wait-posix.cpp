@@ -70,10 +70,6 @@ sigset_t heldBackSet(const std::vector<HandledSignal>& signals) {
   return set;
 }
 
-// Bytes of one key that may still be on their way, like the rest of an
-// arrow key's escape sequence, counted from its first byte.
-constexpr std::chrono::milliseconds keyTail{50};
-
 // Shared with the handlers. Both are written only while every handled
 // signal but the synchronous faults is blocked: by the wait itself inside
 // HandledSignalsHeld, and by a handler, whose mask is that same set (the

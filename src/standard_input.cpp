@@ -7,9 +7,6 @@ namespace {
 // Small enough for a console read on every Windows version.
 constexpr std::size_t blockSize = std::size_t{16} * 1024;
 
-// Bytes of one key that may still be on their way, counted from its first.
-constexpr std::chrono::milliseconds keyTail{50};
-
 class SystemStandardInput final : public InputSource {
  public:
   std::size_t read(char* bytes, std::size_t size) override {

@@ -9,6 +9,10 @@
 #include <memory>
 #include <streambuf>
 
+// Bytes of one key that may still be on their way, counted from its first:
+// the rest of an arrow key's escape sequence, the LF of a CR LF.
+inline constexpr std::chrono::milliseconds keyTail{50};
+
 // Where the buffer's bytes come from: standard input, or a test's own.
 class InputSource {
  public:
