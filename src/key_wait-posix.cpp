@@ -8,7 +8,6 @@
 // may change the terminal.
 #include "key_wait.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -249,23 +248,6 @@ class HandledSignalsHeld {
   sigset_t before{};
 };
 
-bool moreInputBefore(std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      return false;
-    }
-    pollfd standardInput{STDIN_FILENO, POLLIN, 0};
-    // A hang-up or an error counts as input too: the read after it ends
-    // the tail.
-    const int ready = poll(&standardInput, 1, static_cast<int>(left.count()));
-    if (ready >= 0 || errno != EINTR) {
-      return ready > 0;
-    }
-  }
-}
-
 // Reads one key, unless its first byte came already, and swallows the rest
 // of what it sent within a short time of that byte, so that none of it
 // reaches the shell after the program, while a held key that goes on
@@ -277,7 +259,7 @@ void readOneKey(bool keyAlreadyRead) {
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + keyTail;
-  while (moreInputBefore(deadline) && readStandardInput(bytes.data(), bytes.size()) > 0) {
+  while (standardInputReadyBefore(deadline) && readStandardInput(bytes.data(), bytes.size()) > 0) {
   }
 }
 
