@@ -1,11 +1,10 @@
 #include "platform.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <ctime>
 
 #include "key_wait.h"
+#include "standard_handles.h"
 
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   // The run reads no more: a next run on a file starts after this one's
@@ -18,7 +17,7 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
 }
 
 void SystemPlatform::waitForKeyPress() {
-  if (isatty(STDIN_FILENO) != 0) {
+  if (standardInputKind() == StandardInputKind::console) {
     waitForTerminalKey(standardInput);
   } else {
     standardInput.takeKey();
