@@ -58,9 +58,15 @@ bool isSynchronousFault(int number) {
   return number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL;
 }
 
-sigset_t heldBackSet(const std::vector<HandledSignal>& signals) {
+// POSIX leaves a set undefined until sigemptyset has emptied it.
+sigset_t emptySignalSet() {
   sigset_t set{};
   sigemptyset(&set);
+  return set;
+}
+
+sigset_t heldBackSet(const std::vector<HandledSignal>& signals) {
+  sigset_t set = emptySignalSet();
   for (const HandledSignal& handled : signals) {
     if (!isSynchronousFault(handled.number)) {
       sigaddset(&set, handled.number);
@@ -91,8 +97,7 @@ bool mayChangeTerminal() {
 }
 
 sigset_t setOf(int signalNumber) {
-  sigset_t set{};
-  sigemptyset(&set);
+  sigset_t set = emptySignalSet();
   sigaddset(&set, signalNumber);
   return set;
 }
@@ -143,8 +148,8 @@ void leaveKeyMode(int when) {
 
 void setDefaultAction(int signalNumber, struct sigaction* previous) {
   struct sigaction defaultAction {};
+  // A mask matters only while a handler runs; the default action has none.
   defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
   sigaction(signalNumber, &defaultAction, previous);
 }
 
