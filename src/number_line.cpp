@@ -39,10 +39,10 @@ std::size_t skipZeros(std::string_view text, std::size_t at) {
 
 class NumberScan {
  public:
-  // Takes the next piece of the line. Returns whether the outcome may still
-  // change: false once the number has ended or has more digits than any
+  // Takes the next piece of the line. Returns whether more of the line is
+  // wanted: false once the number has ended or has more digits than any
   // int, so that the rest of the line no longer matters.
-  bool takeAndTellIfOpen(std::string_view piece) {
+  bool take(std::string_view piece) {
     std::size_t at = 0;
     if (!pastWhiteSpace) {
       at = piece.find_first_not_of(leadingWhiteSpace);
@@ -108,7 +108,7 @@ std::string readNumberLine(std::istream& input, std::size_t pieceSize) {
     const bool lineGoesOn = input.fail() && !input.eof() && !input.bad();
     const bool lineFeedTaken = !input.fail() && !input.eof();
     const auto stored = static_cast<std::size_t>(input.gcount()) - (lineFeedTaken ? 1 : 0);
-    const bool numberGoesOn = scan.takeAndTellIfOpen({piece.get(), stored});
+    const bool numberGoesOn = scan.take({piece.get(), stored});
     if (!lineGoesOn) {
       break;
     }
