@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"LeadingZerosCollapse"}, "0007\n", "7", ""},
         LineCase{{"ZerosAlone"}, "000\n", "0", ""},
         LineCase{{"SignedZero"}, "-00\n", "-0", ""},
+        LineCase{{"ZerosThenALetter"}, "00x\nq", "0", "q"},
         LineCase{{"ElevenSignificantDigitsKept"}, "+00012345678901234\nq", "+12345678901", "q"},
         LineCase{{"SignThenBlank"}, "- 4\n", "-", ""},
         LineCase{{"TwoSigns"}, "+-4\n", "+", ""},
