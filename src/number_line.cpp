@@ -1,11 +1,11 @@
 #include "number_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <istream>
 #include <limits>
-#include <memory>
 #include <string_view>
 
 namespace {
@@ -97,18 +97,19 @@ class NumberScan {
 
 std::string readNumberLine(std::istream& input, std::size_t pieceSize) {
   NumberScan scan;
+  // On the stack, not the heap: the fuzzer reads thousands of lines a
+  // second. Not cleared first, which would cost more than the whole run:
+  // getline fills what is read.
+  std::array<char, defaultPieceSize> piece;
   // getline with room for one byte stores nothing and would never end.
-  const std::size_t size = std::max(pieceSize, smallestPieceSize);
-  // Not cleared first, which would cost more than the whole run: getline
-  // fills what is read.
-  const std::unique_ptr<char[]> piece{new char[size]};  // NOLINT(modernize-make-unique)
+  const std::size_t size = std::clamp(pieceSize, smallestPieceSize, piece.size());
   for (;;) {
-    input.getline(piece.get(), static_cast<std::streamsize>(size));
+    input.getline(piece.data(), static_cast<std::streamsize>(size));
     // failbit alone: the chunk is full and the line goes on.
     const bool lineGoesOn = input.fail() && !input.eof() && !input.bad();
     const bool lineFeedTaken = !input.fail() && !input.eof();
     const auto stored = static_cast<std::size_t>(input.gcount()) - (lineFeedTaken ? 1 : 0);
-    const bool numberGoesOn = scan.take({piece.get(), stored});
+    const bool numberGoesOn = scan.take({piece.data(), stored});
     if (!lineGoesOn) {
       break;
     }

@@ -10,7 +10,8 @@
 #include <string>
 
 // The line is taken in pieces of pieceSize - 1 bytes (getline keeps one for
-// its terminating NUL); below 2 it is taken as 2.
+// its terminating NUL); below 2 it is taken as 2, above the default as the
+// default, so that the piece fits the reader's stack.
 inline constexpr std::size_t smallestPieceSize = 2;
 inline constexpr std::size_t defaultPieceSize = std::size_t{16} * 1024;
 

@@ -34,9 +34,10 @@ void expectLine(std::istream& input, const LineCase& testCase, std::size_t piece
   EXPECT_EQ(restOf(input), testCase.rest);
 }
 
-// The smallest pieces make every row cross the reader's own boundaries.
+// The smallest pieces make every row cross the reader's own boundaries; a
+// size above the default is taken as the default.
 TEST_P(NumberLine, KeepsWhatTheConversionNeedsAtEveryPieceSize) {
-  std::vector<std::size_t> pieceSizes{defaultPieceSize};
+  std::vector<std::size_t> pieceSizes{defaultPieceSize, 4 * defaultPieceSize};
   for (std::size_t size = smallestPieceSize; size <= 9; ++size) {
     pieceSizes.push_back(size);
   }
