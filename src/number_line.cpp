@@ -17,24 +17,78 @@ constexpr std::string_view leadingWhiteSpace = " \t\n\v\f\r";
 
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
-// Eight at a time, since a line may hold hundreds of megabytes of them.
-constexpr std::uint64_t eightZeros = 0x3030303030303030U;
+// A line may hold hundreds of megabytes of white space or zeros, so they
+// are skipped a few words at a time, all bytes of a word tested at once. A
+// test gives a word whose high bit is clear in each byte before the first
+// stray byte, one not of the kind skipped, and set in that byte; its other
+// bits mean nothing. Bytes of the kind never carry or borrow into the next,
+// so the sums are exact up to the first stray byte, which is all a skip
+// needs.
+using Word = std::uint64_t;
+using StrayBytes = Word (*)(Word);
 
-bool eightZerosAt(const char* at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  return word == eightZeros;
+constexpr Word eachByte(unsigned char value) { return Word{0x0101010101010101U} * value; }
+constexpr Word highBits = eachByte(0x80);
+constexpr Word lowBits = eachByte(0x7F);
+
+// Past tab, 0 to 4 for tab to carriage return and 23 for blank; stray where
+// it is 5 or more and not 23, or 0x80 or more.
+constexpr Word notWhiteSpace(Word word) {
+  const Word pastTab = word - eachByte('\t');
+  const Word pastCarriageReturn = pastTab + eachByte(0x80 - ('\r' - '\t' + 1));
+  const Word notBlank = (pastTab ^ eachByte(' ' - '\t')) + lowBits;
+  return (pastCarriageReturn & notBlank) | pastTab;
 }
 
-// The position of the first byte from `at` on that is not '0', or npos.
-std::size_t skipZeros(std::string_view text, std::size_t at) {
-  while (text.size() - at >= sizeof(std::uint64_t) && eightZerosAt(text.data() + at)) {
-    at += sizeof(std::uint64_t);
+constexpr Word notZero(Word word) {
+  const Word difference = word ^ eachByte('0');
+  return (difference + lowBits) | difference;
+}
+
+// Whether the test marks exactly the bytes outside the set, each in a word
+// of its own copies.
+constexpr bool marksAllBut(StrayBytes stray, std::string_view set) {
+  for (unsigned value = 0; value <= 0xFF; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    const bool inSet = set.find(static_cast<char>(byte)) != std::string_view::npos;
+    if ((stray(eachByte(byte)) & highBits) != (inSet ? 0 : highBits)) {
+      return false;
+    }
   }
-  while (at < text.size() && text[at] == '0') {
+  return true;
+}
+static_assert(marksAllBut(notWhiteSpace, leadingWhiteSpace));
+static_assert(marksAllBut(notZero, "0"));
+
+constexpr std::size_t wordsPerStep = 4;
+constexpr std::size_t bytesPerStep = wordsPerStep * sizeof(Word);
+
+template <StrayBytes stray>
+bool stepWithoutStray(const char* at) {
+  Word marks = 0;
+  for (std::size_t word = 0; word < wordsPerStep; ++word) {
+    Word bytes = 0;
+    std::memcpy(&bytes, at + word * sizeof bytes, sizeof bytes);
+    marks |= stray(bytes);
+  }
+  return (marks & highBits) == 0;
+}
+
+template <StrayBytes stray>
+bool byteIsStray(char byte) {
+  return (stray(eachByte(static_cast<unsigned char>(byte))) & highBits) != 0;
+}
+
+// The position of the first stray byte from `at` on, or the text's size.
+template <StrayBytes stray>
+std::size_t skipUntilStray(std::string_view text, std::size_t at) {
+  while (text.size() - at >= bytesPerStep && stepWithoutStray<stray>(text.data() + at)) {
+    at += bytesPerStep;
+  }
+  while (at < text.size() && !byteIsStray<stray>(text[at])) {
     ++at;
   }
-  return at < text.size() ? at : std::string_view::npos;
+  return at;
 }
 
 class NumberScan {
@@ -45,8 +99,8 @@ class NumberScan {
   bool take(std::string_view piece) {
     std::size_t at = 0;
     if (!pastWhiteSpace) {
-      at = piece.find_first_not_of(leadingWhiteSpace);
-      if (at == std::string_view::npos) {
+      at = skipUntilStray<notWhiteSpace>(piece, 0);
+      if (at == piece.size()) {
         return true;
       }
       pastWhiteSpace = true;
@@ -70,12 +124,12 @@ class NumberScan {
     std::size_t at = 0;
     while (at < digits.size()) {
       if (significantDigits == 0) {
-        const std::size_t firstNonZero = skipZeros(digits, at);
+        const std::size_t firstNonZero = skipUntilStray<notZero>(digits, at);
         sawZero = sawZero || firstNonZero != at;
         at = firstNonZero;
-      }
-      if (at == std::string_view::npos) {
-        return true;
+        if (at == digits.size()) {
+          return true;
+        }
       }
       if (!isDigit(digits[at]) || significantDigits == keptSignificantDigits) {
         return false;
