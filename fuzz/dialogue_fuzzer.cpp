@@ -7,6 +7,7 @@
 #include <istream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,17 @@ bool isLeadingWhiteSpace(char character) {
 
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
-ModelRun model(std::string_view input) {
-  const std::string_view line = input.substr(0, input.find('\n'));
+// What std::stoi makes of a line: its value, or the exception it raises.
+struct Conversion {
+  enum class Outcome { number, invalidArgument, outOfRange };
+  Outcome outcome = Outcome::invalidArgument;
+  long long value = 0;
+  bool operator==(const Conversion& other) const {
+    return outcome == other.outcome && value == other.value;
+  }
+};
+
+Conversion modelConversion(std::string_view line) {
   std::size_t at = 0;
   while (at < line.size() && isLeadingWhiteSpace(line[at])) {
     ++at;
@@ -46,7 +56,7 @@ ModelRun model(std::string_view input) {
     ++at;
   }
   if (at >= line.size() || !isDigit(line[at])) {
-    return {expected::invalidInputRun(), 1, {"sleep 6000"}};
+    return {Conversion::Outcome::invalidArgument, 0};
   }
   long long magnitude = 0;
   bool beyondInt = false;
@@ -58,8 +68,21 @@ ModelRun model(std::string_view input) {
     }
   }
   beyondInt = beyondInt || (!negative && magnitude > largestInt);
-  const long long value = negative ? -magnitude : magnitude;
-  if (beyondInt || value < 0 || value > 33) {
+  if (beyondInt) {
+    return {Conversion::Outcome::outOfRange, 0};
+  }
+  return {Conversion::Outcome::number, negative ? -magnitude : magnitude};
+}
+
+std::string_view firstLine(std::string_view input) { return input.substr(0, input.find('\n')); }
+
+ModelRun model(std::string_view input) {
+  const Conversion conversion = modelConversion(firstLine(input));
+  if (conversion.outcome == Conversion::Outcome::invalidArgument) {
+    return {expected::invalidInputRun(), 1, {"sleep 6000"}};
+  }
+  const long long value = conversion.value;
+  if (conversion.outcome == Conversion::Outcome::outOfRange || value < 0 || value > 33) {
     return {expected::rangeErrorRun(), 0, {"key"}};
   }
   return {expected::resultRun(std::to_string(value), knownFactorials[value]), 0, {"key"}};
@@ -73,19 +96,28 @@ bool runMatches(std::istream& standardInput, const ModelRun& expectedRun) {
          platform.calls == expectedRun.calls;
 }
 
-// What the reader keeps and leaves after the line.
-struct ReadLine {
-  std::string kept;
-  std::string rest;
-  bool operator==(const ReadLine& other) const { return kept == other.kept && rest == other.rest; }
-};
+Conversion stoiOf(const std::string& kept) {
+  try {
+    return {Conversion::Outcome::number, std::stoi(kept)};
+  } catch (const std::invalid_argument&) {
+    return {Conversion::Outcome::invalidArgument, 0};
+  } catch (const std::out_of_range&) {
+    return {Conversion::Outcome::outOfRange, 0};
+  }
+}
 
-ReadLine readLine(const std::string& input, std::size_t pieceSize) {
+// The reader keeps what std::stoi turns into the model's number or
+// exception, and leaves the input after its first line feed.
+bool readerMatches(const std::string& input, std::size_t pieceSize) {
   std::istringstream stream{input};
-  ReadLine read{readNumberLine(stream, pieceSize), ""};
+  const std::string kept = readNumberLine(stream, pieceSize);
   stream.clear();
-  read.rest.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  return read;
+  const std::string rest{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  const std::size_t lineFeed = input.find('\n');
+  const std::string_view expectedRest = lineFeed == std::string::npos
+                                            ? std::string_view{}
+                                            : std::string_view{input}.substr(lineFeed + 1);
+  return stoiOf(kept) == modelConversion(firstLine(input)) && rest == expectedRest;
 }
 
 // Small pieces, so that the reader's own boundaries fall anywhere in the
@@ -97,7 +129,7 @@ constexpr std::size_t mostPieceSizes = 64;
 // Each input runs twice: from one whole buffer, and from a buffer that
 // serves 1 to 7 bytes per refill (chosen by the input's length), so that
 // the stream buffer's block ends fall anywhere; and its line is read once
-// more in small pieces.
+// more in small pieces, checked against the model's conversion.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const ModelRun expectedRun = model(input);
@@ -110,10 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!runMatches(whole, expectedRun) || !runMatches(trickling, expectedRun)) {
     std::abort();
   }
-  // The reader at a piece size picked by the input keeps and leaves the
-  // same as at its default size, which the runs above check.
   const std::size_t pieceSize = smallestPieceSize + (size == 0 ? 0 : data[0] % mostPieceSizes);
-  if (!(readLine(input, pieceSize) == readLine(input, defaultPieceSize))) {
+  if (!readerMatches(input, pieceSize)) {
     std::abort();
   }
   return 0;
