@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -61,13 +62,13 @@ static_assert(marksAllBut(notWhiteSpace, leadingWhiteSpace));
 static_assert(marksAllBut(notZero, "0"));
 
 constexpr std::size_t wordsPerStep = 4;
-constexpr std::size_t bytesPerStep = wordsPerStep * sizeof(Word);
+constexpr std::ptrdiff_t bytesPerStep = wordsPerStep * sizeof(Word);
 
 template <StrayBytes stray>
 bool stepWithoutStray(const char* at) {
   Word marks = 0;
   for (std::size_t word = 0; word < wordsPerStep; ++word) {
-    Word bytes = 0;
+    Word bytes;
     std::memcpy(&bytes, at + word * sizeof bytes, sizeof bytes);
     marks |= stray(bytes);
   }
@@ -79,16 +80,19 @@ bool byteIsStray(char byte) {
   return (stray(eachByte(static_cast<unsigned char>(byte))) & highBits) != 0;
 }
 
-// The position of the first stray byte from `at` on, or the text's size.
+// The position of the first stray byte from `from` on, or the text's size.
 template <StrayBytes stray>
-std::size_t skipUntilStray(std::string_view text, std::size_t at) {
-  while (text.size() - at >= bytesPerStep && stepWithoutStray<stray>(text.data() + at)) {
+std::size_t skipUntilStray(std::string_view text, std::size_t from) {
+  const std::string_view rest = text.substr(from);
+  const char* at = rest.data();
+  const char* const end = rest.data() + rest.size();
+  while (end - at >= bytesPerStep && stepWithoutStray<stray>(at)) {
     at += bytesPerStep;
   }
-  while (at < text.size() && !byteIsStray<stray>(text[at])) {
+  while (at != end && !byteIsStray<stray>(*at)) {
     ++at;
   }
-  return at;
+  return from + static_cast<std::size_t>(at - rest.data());
 }
 
 class NumberScan {

@@ -58,8 +58,8 @@ TEST_P(NumberLine, ReadsTheSameWhereverTheInputBlocksEnd) {
 // Longer than the piece the reader takes at a time.
 const std::string longRun(200000, '0');
 // White space and zeros that the reader skips a few words at a time, and a
-// stray byte amid them, past the first step and before the last: a number
-// follows, which a scan that missed the stray byte would read.
+// stray byte amid them, in each of the four words of the second step: a
+// number follows, which a scan that missed the stray byte would read.
 const std::string mixedWhiteSpace = [] {
   std::string text;
   for (int repeat = 0; repeat < 2000; ++repeat) {
@@ -67,9 +67,7 @@ const std::string mixedWhiteSpace = [] {
   }
   return text;
 }();
-const std::string beforeStray = mixedWhiteSpace.substr(0, 37);
 const std::string afterStray = std::string(40, ' ') + "5\nq";
-const std::string zerosBeforeStray(37, '0');
 const std::string zerosAfterStray = std::string(40, '0') + "5\nq";
 // What one piece of the default size holds.
 constexpr std::size_t pieceBytes = defaultPieceSize - 1;
@@ -96,10 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"LongRunOfDigits"}, "1" + longRun + "\nq", "10000000000", "q"},
         LineCase{{"LongWhiteSpaceThenNumber"}, std::string(200000, ' ') + "12\nq", "12", "q"},
         LineCase{{"LongMixedWhiteSpaceThenNumber"}, mixedWhiteSpace + "-12\nq", "-12", "q"},
-        LineCase{{"BackspaceAmidWhiteSpace"}, beforeStray + "\b" + afterStray, "", "q"},
-        LineCase{{"ShiftOutAmidWhiteSpace"}, beforeStray + "\x0e" + afterStray, "", "q"},
-        LineCase{{"HighByteAmidWhiteSpace"}, beforeStray + "\xa0" + afterStray, "", "q"},
-        LineCase{{"HighZeroAmidZeros"}, zerosBeforeStray + "\xb0" + zerosAfterStray, "0", "q"},
+        LineCase{{"BackspaceAmidWhiteSpace"},
+                 mixedWhiteSpace.substr(0, 37) + "\b" + afterStray,
+                 "",
+                 "q"},
+        LineCase{{"ShiftOutAmidWhiteSpace"},
+                 mixedWhiteSpace.substr(0, 45) + "\x0e" + afterStray,
+                 "",
+                 "q"},
+        LineCase{{"HighByteAmidWhiteSpace"},
+                 mixedWhiteSpace.substr(0, 61) + "\xa0" + afterStray,
+                 "",
+                 "q"},
+        LineCase{{"HighZeroAmidZeros"}, std::string(53, '0') + "\xb0" + zerosAfterStray, "0", "q"},
         LineCase{{"LongTailAfterNumber"}, "9" + std::string(200000, 'x') + "\nq", "9", "q"},
         LineCase{{"LongLineWithoutLineFeed"}, longRun + "3", "3", ""},
         LineCase{{"LongRunOfZerosAlone"}, longRun + "\nq", "0", "q"},
