@@ -1,8 +1,7 @@
 #include "checked_output.h"
 
+#include <algorithm>
 #include <cerrno>
-
-#include "standard_handles.h"
 
 namespace {
 
@@ -11,62 +10,66 @@ constexpr int unknownError = EIO;
 
 }  // namespace
 
-CheckedOutputBuffer::CheckedOutputBuffer(std::FILE* file) : file(file) {}
+// The put area starts empty; the first byte sets it up (writeHeld).
+CheckedOutputBuffer::CheckedOutputBuffer(OutputSink& sink) : sink(sink) {}
 
-void CheckedOutputBuffer::noteFailure() {
+void CheckedOutputBuffer::noteFailure(int error) {
   if (!firstFailure) {
-    const int error = writeError();
     firstFailure = error != 0 ? error : unknownError;
   }
 }
 
+std::size_t CheckedOutputBuffer::writeOut(const char* bytes, std::size_t count) {
+  const OutputWritten written = sink.write(bytes, count);
+  if (written.taken < count) {
+    noteFailure(written.error);
+  }
+  return written.taken;
+}
+
+// What the sink does not take is lost either way; the buffer starts empty.
+bool CheckedOutputBuffer::writeHeld() {
+  const auto count = static_cast<std::size_t>(pptr() - pbase());
+  setp(held.data(), held.data() + held.size());
+  return count == 0 || writeOut(held.data(), count) == count;
+}
+
 void CheckedOutputBuffer::close() {
-  if (file == nullptr) {
+  if (closed) {
     return;
   }
-  forgetWriteError();
-  if (std::fclose(file) != 0) {
-    noteFailure();
+  writeHeld();
+  closed = true;
+  setp(nullptr, nullptr);
+  if (const int error = sink.close(); error != 0) {
+    noteFailure(error);
   }
-  file = nullptr;
 }
 
 CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type character) {
+  if (closed || !writeHeld()) {
+    return traits_type::eof();
+  }
   if (traits_type::eq_int_type(character, traits_type::eof())) {
     return traits_type::not_eof(character);
   }
-  if (file == nullptr) {
-    return traits_type::eof();
-  }
-  forgetWriteError();
-  if (std::fputc(traits_type::to_char_type(character), file) == EOF) {
-    noteFailure();
-    return traits_type::eof();
-  }
-  return character;
+  return sputc(traits_type::to_char_type(character));
 }
 
+// The count is what the buffer holds or the sink took, never more.
 std::streamsize CheckedOutputBuffer::xsputn(const char_type* characters, std::streamsize count) {
-  if (file == nullptr) {
+  if (closed) {
     return 0;
   }
-  forgetWriteError();
-  const std::size_t written = std::fwrite(characters, 1, static_cast<std::size_t>(count), file);
-  if (written != static_cast<std::size_t>(count)) {
-    noteFailure();
+  if (count > epptr() - pptr() && !writeHeld()) {
+    return 0;
   }
-  return static_cast<std::streamsize>(written);
+  if (static_cast<std::size_t>(count) >= capacity) {
+    return static_cast<std::streamsize>(writeOut(characters, static_cast<std::size_t>(count)));
+  }
+  std::copy_n(characters, count, pptr());
+  pbump(static_cast<int>(count));
+  return count;
 }
 
-int CheckedOutputBuffer::sync() {
-  // fflush(nullptr) would flush every stream of the process.
-  if (file == nullptr) {
-    return -1;
-  }
-  forgetWriteError();
-  if (std::fflush(file) != 0) {
-    noteFailure();
-    return -1;
-  }
-  return 0;
-}
+int CheckedOutputBuffer::sync() { return !closed && writeHeld() ? 0 : -1; }

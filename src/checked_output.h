@@ -1,21 +1,50 @@
-// Standard output as a stream buffer over C stdio that notices every byte
-// the system does not take, up to the close: the run must not report
-// success after output was lost.
+// Standard output as a stream buffer that holds the bytes itself and hands
+// them to a sink, noticing every byte the sink does not take, up to the
+// close: the run must not report success after output was lost.
 #pragma once
 
-#include <cstdio>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <streambuf>
 
+#include "standard_handles.h"
+
+// Where the buffer's bytes go: standard output, or a test's own.
+class OutputSink {
+ public:
+  OutputSink() = default;
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+  virtual ~OutputSink() = default;
+
+  // Takes every byte, or fewer and names the cause (an errno value).
+  virtual OutputWritten write(const char* bytes, std::size_t count) = 0;
+  // 0, or the errno of a failure that the system reports only at the close.
+  virtual int close() = 0;
+};
+
+// The program's standard output.
+class StandardOutputSink final : public OutputSink {
+ public:
+  OutputWritten write(const char* bytes, std::size_t count) override {
+    return writeStandardOutput(bytes, count);
+  }
+  int close() override { return closeStandardOutput(); }
+};
+
 class CheckedOutputBuffer final : public std::streambuf {
  public:
-  explicit CheckedOutputBuffer(std::FILE* file);
+  // A piece this long or longer goes to the sink in one write of its own.
+  static constexpr std::size_t capacity = 4096;
 
-  // Closes the file and notes a failure that the system reports only now
-  // (NFS, quotas). A closed buffer refuses every byte.
+  explicit CheckedOutputBuffer(OutputSink& sink);
+
+  // Writes what is held and closes the sink. A closed buffer refuses every
+  // byte.
   void close();
 
-  // The errno of the first write, flush or close that failed, if any did.
+  // The errno of the first write or close that failed, if any did.
   [[nodiscard]] std::optional<int> firstError() const { return firstFailure; }
 
  protected:
@@ -24,8 +53,12 @@ class CheckedOutputBuffer final : public std::streambuf {
   int sync() override;
 
  private:
-  void noteFailure();
+  bool writeHeld();
+  std::size_t writeOut(const char* bytes, std::size_t count);
+  void noteFailure(int error);
 
-  std::FILE* file;
+  OutputSink& sink;
+  std::array<char, capacity> held{};
   std::optional<int> firstFailure;
+  bool closed = false;
 };

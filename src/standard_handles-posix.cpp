@@ -14,6 +14,19 @@ bool waitUntilReadable() {
   return poll(&standardInput, 1, -1) >= 0 || errno == EINTR;
 }
 
+// Waits until standard output takes bytes again; false where the next write
+// is the last try: the other end has hung up or reports an error, or poll
+// itself failed.
+bool writableAgain() {
+  pollfd standardOutput{STDOUT_FILENO, POLLOUT, {}};
+  while (poll(&standardOutput, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return (standardOutput.revents & (POLLHUP | POLLERR)) == 0;
+}
+
 }  // namespace
 
 // The letters become UTF-8 on the way instead (convertsToUtf8).
@@ -21,9 +34,35 @@ void prepareConsole() {}
 
 bool convertsToUtf8(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
-void forgetWriteError() { errno = 0; }
+// The program's own buffer, not stdio's: glibc drops what is left of its
+// buffer after EAGAIN. The file's flags belong to whoever shares it, so a
+// non-blocking output is waited on rather than changed.
+OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
+  std::size_t taken = 0;
+  bool lastTry = false;
+  for (;;) {
+    // A write that takes nothing and gives no cause ends with no cause.
+    errno = 0;
+    const ssize_t written = write(STDOUT_FILENO, bytes + taken, count - taken);
+    if (written > 0) {
+      taken += static_cast<std::size_t>(written);
+      if (taken == count) {
+        return {taken, 0};
+      }
+      continue;
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (lastTry || (error != EAGAIN && error != EWOULDBLOCK)) {
+      return {taken, error};
+    }
+    lastTry = !writableAgain();
+  }
+}
 
-int writeError() { return errno; }
+int closeStandardOutput() { return close(STDOUT_FILENO) == 0 ? 0 : errno; }
 
 // A launcher, or a program that shared the terminal and crashed, may leave
 // standard input non-blocking; its flags belong to whoever shares the file,

@@ -1,6 +1,8 @@
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "standard_handles.h"
 
@@ -36,6 +38,8 @@ void prepareConsole() {
 // A Windows console shows the code page 852 bytes themselves.
 bool convertsToUtf8(std::FILE* /*stream*/) { return false; }
 
+namespace {
+
 void forgetWriteError() {
   errno = 0;
   _doserrno = 0;
@@ -48,6 +52,32 @@ int writeError() {
     }
   }
   return errno;
+}
+
+// One call never gets more than this; the loop hands over the rest.
+constexpr std::size_t largestWrite = 1U << 30U;
+
+}  // namespace
+
+// The runtime's own write, so that its text mode still turns each line feed
+// into CR LF; it counts the bytes of `bytes` that it took.
+OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
+  std::size_t taken = 0;
+  while (taken < count) {
+    forgetWriteError();
+    const std::size_t piece = count - taken < largestWrite ? count - taken : largestWrite;
+    const int written = _write(_fileno(stdout), bytes + taken, static_cast<unsigned>(piece));
+    if (written <= 0) {
+      return {taken, writeError()};
+    }
+    taken += static_cast<std::size_t>(written);
+  }
+  return {taken, 0};
+}
+
+int closeStandardOutput() {
+  forgetWriteError();
+  return std::fclose(stdout) == 0 ? 0 : writeError();
 }
 
 // The handle itself, not the runtime's text mode: a byte read is a byte of

@@ -15,10 +15,20 @@ void prepareConsole();
 // Windows: never, since its console shows the code page itself.
 bool convertsToUtf8(std::FILE* stream);
 
-// The cause of a failed write as an errno value: forget the last one before
-// the write, and read it after the write failed (0 if the system gave none).
-void forgetWriteError();
-int writeError();
+// What a write of standard output took: every byte, or fewer and the cause
+// as an errno value (0 where the system gave none).
+struct OutputWritten {
+  std::size_t taken;
+  int error;
+};
+
+// Writes `count` bytes to standard output, and waits where it cannot take
+// them yet.
+OutputWritten writeStandardOutput(const char* bytes, std::size_t count);
+
+// Closes standard output: 0, or the errno of a failure that the system
+// reports only now (NFS, quotas).
+int closeStandardOutput();
 
 // Reads up to `size` bytes of standard input, and waits where none are
 // ready yet; 0 at the end of the input or on an error.

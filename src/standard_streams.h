@@ -29,7 +29,8 @@ class StandardStreams {
 
  private:
   StandardInputBuffer standardInput;
-  CheckedOutputBuffer checkedOutput{stdout};
+  StandardOutputSink standardOutput;
+  CheckedOutputBuffer checkedOutput{standardOutput};
   std::optional<Cp852ToUtf8Buffer> shownOutput;
   std::optional<Cp852ToUtf8Buffer> shownErrors;
   std::streambuf* originalInputBuffer = nullptr;
