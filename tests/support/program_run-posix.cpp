@@ -104,6 +104,18 @@ bool endsWithin(pid_t child, std::chrono::milliseconds time, int& status) {
   return false;
 }
 
+// Fills the pipe's write end and leaves it non-blocking; returns the count.
+std::size_t fillAndLeaveNonBlocking(int pipeEnd) {
+  fcntl(pipeEnd, F_SETFL, fcntl(pipeEnd, F_GETFL) | O_NONBLOCK);
+  const std::array<char, 4096> filler{};
+  std::size_t filled = 0;
+  ssize_t written = 0;
+  while ((written = write(pipeEnd, filler.data(), filler.size())) > 0) {
+    filled += static_cast<std::size_t>(written);
+  }
+  return filled;
+}
+
 struct TemporaryFile {
   std::string path;
   int descriptor = -1;
@@ -147,6 +159,8 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
     close(output[0]);
     output[0] = -1;
   }
+  const std::size_t filled =
+      setup.outputFullAndNonBlocking ? fillAndLeaveNonBlocking(output[1]) : 0;
   const TemporaryFile outputFile =
       setup.output == StandardOutput::fileWhoseCloseFails ? makeTemporaryFile() : TemporaryFile{};
   const auto start = std::chrono::steady_clock::now();
@@ -218,6 +232,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
   if (outputFile.descriptor >= 0) {
     run.standardOutput = takeTemporaryFile(outputFile);
   }
+  run.standardOutput.erase(0, filled);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (written != static_cast<ssize_t>(standardInput.size())) {
     run.standardError += "[test: input not fully written]";

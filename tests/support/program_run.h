@@ -26,6 +26,9 @@ struct RunSetup {
   // input is non-blocking, as a launcher may leave it (POSIX only).
   std::chrono::milliseconds inputDelay{0};
   bool inputNonBlocking = false;
+  // Whether standard output is a pipe already full and non-blocking, read
+  // only once the input is written (POSIX only).
+  bool outputFullAndNonBlocking = false;
 };
 
 struct ProgramRun {
