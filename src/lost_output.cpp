@@ -15,6 +15,8 @@ struct PolishReason {
   const char* words;
 };
 
+// Every cause that write, close, fflush and fclose list. C++ defines all
+// of them but the disk quota, which some systems lack.
 constexpr PolishReason polishReasons[] = {
     {ENOSPC, texts::noSpaceLeft},
     {EPIPE, texts::brokenPipe},
@@ -24,6 +26,21 @@ constexpr PolishReason polishReasons[] = {
 #ifdef EDQUOT
     {EDQUOT, texts::diskQuotaExceeded},
 #endif
+    {EAGAIN, texts::temporarilyUnavailable},
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, texts::temporarilyUnavailable},
+#endif
+    {ECONNRESET, texts::connectionReset},
+    {EDESTADDRREQ, texts::noDestinationAddress},
+    {EINTR, texts::interruptedCall},
+    {EINVAL, texts::invalidArgument},
+    {ENETDOWN, texts::networkDown},
+    {ENETUNREACH, texts::networkUnreachable},
+    {ENOBUFS, texts::noBufferSpace},
+    {ENOMEM, texts::outOfMemory},
+    {ENXIO, texts::noSuchDeviceOrAddress},
+    {EPERM, texts::notPermitted},
+    {EACCES, texts::accessDenied},
 };
 
 std::string reasonFor(int error) {

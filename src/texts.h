@@ -37,7 +37,8 @@ inline constexpr char lostOutputError[] =
     "D: nie uda\x88o si\xA9 wypisa\x86 danych na standardowe wyj\x98"
     "cie: ";
 
-// The reasons for the common causes; the system words the others.
+// The reasons for every cause that writing and closing report; the system
+// words any other.
 inline constexpr char noSpaceLeft[] =
     "brak miejsca na urz\xA5"
     "dzeniu";
@@ -52,5 +53,27 @@ inline constexpr char inputOutputError[] =
     "cia";
 inline constexpr char fileTooLarge[] = "plik zbyt du\xBEy";
 inline constexpr char diskQuotaExceeded[] = "przekroczony limit dyskowy";
+inline constexpr char temporarilyUnavailable[] = "zasoby chwilowo niedost\xA9pne";
+inline constexpr char connectionReset[] =
+    "po\x88\xA5"
+    "czenie zerwane przez drug\xA5 stron\xA9";
+inline constexpr char noDestinationAddress[] = "nie podano adresu docelowego";
+inline constexpr char interruptedCall[] =
+    "przerwane wywo\x88"
+    "anie systemowe";
+inline constexpr char invalidArgument[] = "nieprawid\x88owy argument";
+inline constexpr char networkDown[] =
+    "sie\x86 nie dzia\x88"
+    "a";
+inline constexpr char networkUnreachable[] = "sie\x86 jest nieosi\xA5galna";
+inline constexpr char noBufferSpace[] = "brak miejsca w buforach systemu";
+inline constexpr char outOfMemory[] =
+    "brak pami\xA9"
+    "ci";
+inline constexpr char noSuchDeviceOrAddress[] =
+    "nie ma takiego urz\xA5"
+    "dzenia ani adresu";
+inline constexpr char notPermitted[] = "operacja niedozwolona";
+inline constexpr char accessDenied[] = "odmowa dost\xA9pu";
 
 }  // namespace texts

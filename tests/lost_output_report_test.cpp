@@ -1,6 +1,6 @@
 // The end of a run whose output was lost: the line on standard error, with
-// the reason in Polish for the common causes, and the status the run ends
-// with, also when standard error fails too.
+// the reason in Polish for every cause that writing and closing report, and
+// the status the run ends with, also when standard error fails too.
 #include "lost_output.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +63,66 @@ std::vector<EndingCase> endings() {
        expected::lostOutputLine("standardowe wyjście jest zamknięte")},
       {{"InputOutputError"}, 0, EIO, false, 2, expected::lostOutputLine("błąd wejścia/wyjścia")},
       {{"FileTooLarge"}, 0, EFBIG, false, 2, expected::lostOutputLine("plik zbyt duży")},
+      {{"TemporarilyUnavailable"},
+       0,
+       EAGAIN,
+       false,
+       2,
+       expected::lostOutputLine("zasoby chwilowo niedostępne")},
+      {{"WouldBlock"},
+       0,
+       EWOULDBLOCK,
+       false,
+       2,
+       expected::lostOutputLine("zasoby chwilowo niedostępne")},
+      {{"ConnectionReset"},
+       0,
+       ECONNRESET,
+       false,
+       2,
+       expected::lostOutputLine("połączenie zerwane przez drugą stronę")},
+      {{"NoDestinationAddress"},
+       0,
+       EDESTADDRREQ,
+       false,
+       2,
+       expected::lostOutputLine("nie podano adresu docelowego")},
+      {{"InterruptedCall"},
+       0,
+       EINTR,
+       false,
+       2,
+       expected::lostOutputLine("przerwane wywołanie systemowe")},
+      {{"InvalidArgument"},
+       0,
+       EINVAL,
+       false,
+       2,
+       expected::lostOutputLine("nieprawidłowy argument")},
+      {{"NetworkDown"}, 0, ENETDOWN, false, 2, expected::lostOutputLine("sieć nie działa")},
+      {{"NetworkUnreachable"},
+       0,
+       ENETUNREACH,
+       false,
+       2,
+       expected::lostOutputLine("sieć jest nieosiągalna")},
+      {{"NoBufferSpace"},
+       0,
+       ENOBUFS,
+       false,
+       2,
+       expected::lostOutputLine("brak miejsca w buforach systemu")},
+      {{"OutOfMemory"}, 0, ENOMEM, false, 2, expected::lostOutputLine("brak pamięci")},
+      {{"NoSuchDeviceOrAddress"},
+       0,
+       ENXIO,
+       false,
+       2,
+       expected::lostOutputLine("nie ma takiego urządzenia ani adresu")},
+      {{"NotPermitted"}, 0, EPERM, false, 2, expected::lostOutputLine("operacja niedozwolona")},
+      {{"AccessDenied"}, 0, EACCES, false, 2, expected::lostOutputLine("odmowa dostępu")},
       // Any other cause keeps the system's words.
-      {{"OtherCause"}, 0, EACCES, false, 2, expected::lostOutputLine(std::strerror(EACCES))},
+      {{"OtherCause"}, 0, ESPIPE, false, 2, expected::lostOutputLine(std::strerror(ESPIPE))},
       {{"StandardErrorFailsToo"}, 0, EBADF, true, 2, ""},
   };
 #ifdef EDQUOT
@@ -75,6 +133,37 @@ std::vector<EndingCase> endings() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, LostOutputReport, testing::ValuesIn(endings()), caseName);
+
+// Every cause that write, close, fflush and fclose list, where this system
+// defines it, is named in Polish and not in the system's own words.
+TEST(LostOutputReportReasons, EveryListedCauseHasAPolishReason) {
+  std::vector<int> listedCauses{EAGAIN,
+                                EWOULDBLOCK,
+                                EBADF,
+                                ECONNRESET,
+                                EDESTADDRREQ,
+                                EFBIG,
+                                EINTR,
+                                EINVAL,
+                                EIO,
+                                ENETDOWN,
+                                ENETUNREACH,
+                                ENOBUFS,
+                                ENOMEM,
+                                ENOSPC,
+                                ENXIO,
+                                EPERM,
+                                EPIPE,
+                                EACCES};
+#ifdef EDQUOT
+  listedCauses.push_back(EDQUOT);
+#endif
+  for (const int cause : listedCauses) {
+    std::ostringstream errors;
+    reportLostOutput(0, cause, errors);
+    EXPECT_NE(errors.str(), expected::lostOutputLine(std::strerror(cause))) << "errno " << cause;
+  }
+}
 
 // One piece, so that the line leaves in one write and cannot interleave
 // with other writers.
