@@ -14,7 +14,9 @@ struct SystemErrorCause {
 };
 
 // The Windows error of a failed write says more than the errno that the
-// runtime makes of it (a reader that has gone comes as EINVAL).
+// runtime makes of it (a reader that has gone comes as EINVAL, a read-only
+// file as EBADF). A quota of the process comes as ENOBUFS: a full disk
+// quota is ERROR_DISK_FULL.
 constexpr SystemErrorCause writeErrorCauses[] = {
     {ERROR_NO_DATA, EPIPE},
     {ERROR_BROKEN_PIPE, EPIPE},
@@ -22,6 +24,13 @@ constexpr SystemErrorCause writeErrorCauses[] = {
     {ERROR_DISK_FULL, ENOSPC},
     {ERROR_HANDLE_DISK_FULL, ENOSPC},
     {ERROR_INVALID_HANDLE, EBADF},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_LOCK_VIOLATION, EACCES},
+    {ERROR_WRITE_PROTECT, EACCES},
+    {ERROR_NOT_ENOUGH_QUOTA, ENOBUFS},
+    {ERROR_NO_SYSTEM_RESOURCES, ENOBUFS},
+    {ERROR_FILE_TOO_LARGE, EFBIG},
+    {ERROR_IO_DEVICE, EIO},
 };
 
 }  // namespace
