@@ -51,6 +51,7 @@ std::vector<LostOutputCase> casesThisPlatformCanSetUp() {
        "abc\n",
        1,
        "przerwany potok"},
+      {{"ReadOnlyFileAfterResult"}, StandardOutput::readOnlyFile, "5\n", 2, "odmowa dostępu"},
       {{"CloseFailsAfterResult"},
        StandardOutput::fileWhoseCloseFails,
        "5\n",

@@ -24,7 +24,9 @@ std::string silniaProgramPath() {
   return directory + "silnia";
 }
 
-bool canSetUp(StandardOutput /*output*/) { return true; }
+// Writing a file opened for reading fails with EBADF here, which the
+// closed output already shows.
+bool canSetUp(StandardOutput output) { return output != StandardOutput::readOnlyFile; }
 
 namespace {
 

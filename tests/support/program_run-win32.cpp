@@ -24,10 +24,36 @@ std::string readAll(HANDLE source) {
 // Windows has neither /dev/full, SIGPIPE nor strace; a pipe nobody reads
 // makes every write fail.
 bool canSetUp(StandardOutput output) {
-  return output == StandardOutput::pipe || output == StandardOutput::readerGoneSigpipeIgnored;
+  return output == StandardOutput::pipe || output == StandardOutput::readerGoneSigpipeIgnored ||
+         output == StandardOutput::readOnlyFile;
 }
 
 namespace {
+
+struct ReadOnlyFile {
+  std::array<char, MAX_PATH> path{};
+  HANDLE handle = nullptr;
+};
+
+// An empty file, opened for reading alone, that the child inherits.
+ReadOnlyFile openReadOnlyFile() {
+  ReadOnlyFile file;
+  std::array<char, MAX_PATH> folder{};
+  GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+  GetTempFileNameA(folder.data(), "sil", 0, file.path.data());
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  file.handle = CreateFileA(file.path.data(),
+                            GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inheritable,
+                            OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open the read-only output file");
+  }
+  return file;
+}
 
 // Standard input from `inputFile` where it is given, from a pipe of
 // `standardInput` otherwise.
@@ -43,14 +69,20 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     CloseHandle(output.read);
     output.read = nullptr;
   }
+  const ReadOnlyFile readOnly =
+      setup.output == StandardOutput::readOnlyFile ? openReadOnlyFile() : ReadOnlyFile{};
   const auto start = std::chrono::steady_clock::now();
-  const PROCESS_INFORMATION process = startSilniaExe(inputFile != nullptr ? inputFile : input.read,
-                                                     output.write,
-                                                     error.write,
-                                                     setup.workingDirectory);
+  const PROCESS_INFORMATION process =
+      startSilniaExe(inputFile != nullptr ? inputFile : input.read,
+                     readOnly.handle != nullptr ? readOnly.handle : output.write,
+                     error.write,
+                     setup.workingDirectory);
   // The read end stays open here too, so that what the program left in
   // the pipe can be read after it has ended.
   CloseHandle(output.write);
+  if (readOnly.handle != nullptr) {
+    CloseHandle(readOnly.handle);
+  }
   CloseHandle(error.write);
   DWORD written = 0;
   WriteFile(input.write,
@@ -74,6 +106,9 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   WaitForSingleObject(process.hProcess, INFINITE);
   run.inputLeft = readAll(input.read);
   CloseHandle(input.read);
+  if (readOnly.handle != nullptr) {
+    DeleteFileA(readOnly.path.data());
+  }
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   DWORD exitCode = 0;
