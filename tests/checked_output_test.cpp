@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "named_case.h"
+
 namespace {
 
 // Takes `room` bytes, then fails: with `error` the first time, with
@@ -65,8 +67,7 @@ constexpr std::size_t capacity = CheckedOutputBuffer::capacity;
 constexpr std::size_t plenty = 1U << 20U;
 constexpr long long endOfFile = -1;
 
-struct BufferCase {
-  const char* name;
+struct BufferCase : NamedCase<BufferCase> {
   std::size_t room;
   int error;
   int laterError;
@@ -76,8 +77,6 @@ struct BufferCase {
   std::vector<std::size_t> writes;
   std::optional<int> firstError;
 };
-
-void PrintTo(const BufferCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 long long perform(CheckedOutputBuffer& buffer, const Step& step) {
   switch (step.action) {
@@ -303,12 +302,7 @@ std::vector<BufferCase> bufferCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         CheckedOutput,
-                         testing::ValuesIn(bufferCases()),
-                         [](const testing::TestParamInfo<BufferCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedOutput, testing::ValuesIn(bufferCases()), caseName);
 
 // The stream over the buffer sees the failure too, at the flush that met it.
 TEST(CheckedOutputStream, FailedFlushMakesTheStreamBad) {

@@ -8,19 +8,17 @@
 #include <string>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "program_run.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct OutputWaitCase {
-  const char* name;
+struct OutputWaitCase : NamedCase<OutputWaitCase> {
   std::string input;
   std::string output;
 };
-
-void PrintTo(const OutputWaitCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 class FullNonBlockingOutput : public testing::TestWithParam<OutputWaitCase> {};
 
@@ -38,10 +36,8 @@ TEST_P(FullNonBlockingOutput, GetsTheWholeOutputOnceTheReaderStarts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     FullNonBlockingOutput,
-    testing::Values(OutputWaitCase{"Result", "5\nk", expected::resultRun("5", "120")},
-                    OutputWaitCase{"RangeError", "34\nk", expected::rangeErrorRun()}),
-    [](const testing::TestParamInfo<OutputWaitCase>& info) {
-      return std::string(info.param.name);
-    });
+    testing::Values(OutputWaitCase{{"Result"}, "5\nk", expected::resultRun("5", "120")},
+                    OutputWaitCase{{"RangeError"}, "34\nk", expected::rangeErrorRun()}),
+    caseName);
 
 }  // namespace

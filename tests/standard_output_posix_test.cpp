@@ -21,14 +21,15 @@
 
 #include "standard_handles.h"
 
+#include "named_case.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
 enum class Reader { takesAll, leaves };
 
-struct WriteCase {
-  const char* name;
+struct WriteCase : NamedCase<WriteCase> {
   bool nonBlocking;
   bool full;
   bool signalWhileWaiting;
@@ -38,8 +39,6 @@ struct WriteCase {
   std::size_t taken;
   int error;
 };
-
-void PrintTo(const WriteCase& testCase, std::ostream* output) { *output << testCase.name; }
 
 void ignoreSignal(int /*signal*/) {}
 
@@ -147,11 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases,
     StandardOutputWrite,
     testing::Values(
-        WriteCase{"EmptyPipe", false, false, false, false, Reader::takesAll, 100, 100, 0},
-        WriteCase{"OneByte", false, false, false, false, Reader::takesAll, 1, 1, 0},
+        WriteCase{{"EmptyPipe"}, false, false, false, false, Reader::takesAll, 100, 100, 0},
+        WriteCase{{"OneByte"}, false, false, false, false, Reader::takesAll, 1, 1, 0},
         WriteCase{
-            "FullNonBlockingPipe", true, true, false, false, Reader::takesAll, 100000, 100000, 0},
-        WriteCase{"SignalDuringTheWaitOfANonBlockingPipe",
+            {"FullNonBlockingPipe"}, true, true, false, false, Reader::takesAll, 100000, 100000, 0},
+        WriteCase{{"SignalDuringTheWaitOfANonBlockingPipe"},
                   true,
                   true,
                   true,
@@ -160,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   5,
                   0},
-        WriteCase{"SignalDuringTheWriteOfABlockingPipe",
+        WriteCase{{"SignalDuringTheWriteOfABlockingPipe"},
                   false,
                   true,
                   true,
@@ -169,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   5,
                   0},
-        WriteCase{"PollThatCannotWaitEndsTheWrite",
+        WriteCase{{"PollThatCannotWaitEndsTheWrite"},
                   true,
                   true,
                   false,
@@ -178,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   0,
                   EAGAIN},
-        WriteCase{"ReaderLeavesAFullNonBlockingPipe",
+        WriteCase{{"ReaderLeavesAFullNonBlockingPipe"},
                   true,
                   true,
                   false,
@@ -187,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   0,
                   EPIPE},
-        WriteCase{"ReaderLeavesAFullBlockingPipe",
+        WriteCase{{"ReaderLeavesAFullBlockingPipe"},
                   false,
                   true,
                   false,
@@ -196,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   0,
                   EPIPE}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // A closed standard output names its cause and takes nothing.
 TEST(StandardOutputWriteClosed, TakesNothingAndNamesTheClosedDescriptor) {
