@@ -65,12 +65,29 @@ TEST(Terminal, ShowsTitleAndPromptInUtf8BeforeAnythingIsTyped) {
   EXPECT_EQ(session.fullTranscript(), shownPrompt());
 }
 
-TEST(Terminal, KeyWaitTakesOneKeyWithoutEchoAndRestoresSettings) {
-  TerminalSession session;
+// A row of the tables that differ only in how the program is started.
+struct NamedStart : NamedCase<NamedStart> {
+  SessionStart start;
+};
+
+class TerminalKeyWait : public testing::TestWithParam<NamedStart> {};
+
+TEST_P(TerminalKeyWait, TakesOneKeyWithoutEchoAndRestoresSettings) {
+  TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   // An arrow key: three bytes for one key, none of them shown.
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart(), "\033[A");
 }
+
+// A terminal that is standard input without being the controlling one has
+// no foreground to respect: the wait takes its key there all the same.
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    TerminalKeyWait,
+    testing::Values(NamedStart{{"ControllingTerminal"}, ownSession()},
+                    NamedStart{{"TerminalThatIsNotTheControllingOne"},
+                               withTerminalNotControlling(ownSession())}),
+    caseName);
 
 // Left non-canonical by a launcher, the terminal gives the line and the key
 // typed with it in one read: the byte after the line is the key, and the
@@ -352,11 +369,6 @@ INSTANTIATE_TEST_SUITE_P(
                               SIGTTIN,
                               withSignalIgnored(SIGTTIN, underShellLeavingSettings())}),
     caseName);
-
-// A row of the tables that differ only in how the program is started.
-struct NamedStart : NamedCase<NamedStart> {
-  SessionStart start;
-};
 
 class TerminalCtrlZWithoutStop : public testing::TestWithParam<NamedStart> {};
 

@@ -64,6 +64,10 @@ SessionStart withNonCanonicalInput(SessionStart start) {
   start.inputNonCanonical = true;
   return start;
 }
+SessionStart withTerminalNotControlling(SessionStart start) {
+  start.terminalNotControlling = true;
+  return start;
+}
 
 TerminalSession::TerminalSession(SessionStart start) : start(start) {
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
@@ -321,7 +325,9 @@ int TerminalSession::readReport() const {
 }
 
 void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
-  ioctl(slave, TIOCSCTTY, 0);
+  if (!start.terminalNotControlling) {
+    ioctl(slave, TIOCSCTTY, 0);
+  }
   dup2(slave, STDIN_FILENO);
   dup2(slave, STDOUT_FILENO);
   if (start.outputToFullDevice) {

@@ -32,6 +32,10 @@ struct SessionStart {
   // The terminal left non-canonical, as a launcher may leave it, so that a
   // line and the bytes typed with it come in one read.
   bool inputNonCanonical = false;
+  // The terminal is standard input but not the controlling terminal of the
+  // program, which leads a session without one, as a launcher that passes a
+  // terminal on may start it. Only with the program's own session.
+  bool terminalNotControlling = false;
 };
 
 // The starts the tests use, by name. The two shells are the harness's own;
@@ -45,6 +49,7 @@ SessionStart withCtrlZIgnored(SessionStart start);
 SessionStart withOutputToFullDevice(SessionStart start);
 SessionStart withNonBlockingInput(SessionStart start);
 SessionStart withNonCanonicalInput(SessionStart start);
+SessionStart withTerminalNotControlling(SessionStart start);
 
 // A small job-control shell: it reports each change of the job that
 // waitpid(WUNTRACED) shows, takes the foreground back when the job stops,
