@@ -141,7 +141,19 @@ struct KeyTail : NamedCase<KeyTail> {
   std::chrono::milliseconds pause;
   std::string laterBytes;
   std::string lineLeftForTheShell;  // after the shell's line feed
+  // SIGCONT sent over and over during the pause, as fg or bg sends it to a
+  // running job: each interrupts the wait for the rest of the key.
+  bool continuedDuringThePause = false;
 };
+
+// Sends SIGCONT to the program about every millisecond for that long.
+void continueOverAndOver(const TerminalSession& session, std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    kill(session.pid(), SIGCONT);
+    std::this_thread::sleep_for(1ms);
+  }
+}
 
 class TerminalKeyTail : public testing::TestWithParam<KeyTail> {};
 
@@ -152,7 +164,11 @@ TEST_P(TerminalKeyTail, SwallowsOnlyWhatComesSoonAfterTheKey) {
   TerminalSession session;
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type(GetParam().firstBytes);
-  std::this_thread::sleep_for(GetParam().pause);
+  if (GetParam().continuedDuringThePause) {
+    continueOverAndOver(session, GetParam().pause);
+  } else {
+    std::this_thread::sleep_for(GetParam().pause);
+  }
   session.type(GetParam().laterBytes);
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
@@ -168,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys,
     TerminalKeyTail,
     testing::Values(KeyTail{{"RestOfAnArrowKeySoonAfterItsEscape"}, "\033", 10ms, "[A", "\n"},
-                    KeyTail{{"ByteLongAfterTheKey"}, "x", 500ms, "y", "y\n"}),
+                    KeyTail{{"ByteLongAfterTheKey"}, "x", 500ms, "y", "y\n"},
+                    KeyTail{{"RestOfAnArrowKeyAfterSignalsMeanwhile"}, "\033", 10ms, "[A", "\n", true}),
     caseName);
 
 struct EndingSignal : NamedCase<EndingSignal> {
