@@ -339,6 +339,7 @@ TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTh
 struct OtherStop : NamedCase<OtherStop> {
   int signalNumber;
   SessionStart start;
+  int stops = 1;  // each but the last continued in the foreground
 };
 
 class TerminalOtherStop : public testing::TestWithParam<OtherStop> {};
@@ -346,13 +347,21 @@ class TerminalOtherStop : public testing::TestWithParam<OtherStop> {};
 // A stop sent by kill. The one the program cannot catch is seen under a
 // shell that puts its own settings on the terminal; the others under one
 // that does not, so that only the program can have put them back. Either
-// way fg must find the wait in key mode again.
+// way fg must find the wait in key mode again, and a stop after that must
+// put the settings back again.
 TEST_P(TerminalOtherStop, StopsWithTheSettingsAsBeforeAndWaitsOnWhenContinued) {
   TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  kill(session.pid(), GetParam().signalNumber);
-  ASSERT_TRUE(stoppedBy(session.nextChange(), GetParam().signalNumber));
-  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  for (int stop = 1; stop <= GetParam().stops; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    if (stop > 1) {
+      session.tellShell(shell::foreground);
+      ASSERT_TRUE(session.waitForEchoOff());
+    }
+    kill(session.pid(), GetParam().signalNumber);
+    ASSERT_TRUE(stoppedBy(session.nextChange(), GetParam().signalNumber));
+    EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  }
   continueAndPressKey(session, session.settingsAtStart());
 }
 
@@ -361,7 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
     TerminalOtherStop,
     testing::Values(OtherStop{{"StopUnderBash"}, SIGSTOP, underShellRestoringSettings()},
                     OtherStop{{"TerminalOutputUnderDash"}, SIGTTOU, underShellLeavingSettings()},
-                    OtherStop{{"TerminalInputUnderDash"}, SIGTTIN, underShellLeavingSettings()}),
+                    OtherStop{{"TerminalInputUnderDash"}, SIGTTIN, underShellLeavingSettings()},
+                    OtherStop{{"SecondTerminalStopUnderDash"}, SIGTSTP, underShellLeavingSettings(), 2}),
     caseName);
 
 class TerminalIgnoredStop : public testing::TestWithParam<OtherStop> {};
