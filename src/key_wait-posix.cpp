@@ -90,7 +90,7 @@ volatile std::sig_atomic_t inKeyMode = 0;  // the terminal may be in key mode
 // foreground to respect.
 bool mayChangeTerminal() {
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  if (foreground < 0) {
+  if (foreground == -1) {
     return errno == ENOTTY;
   }
   return foreground == getpgrp();
