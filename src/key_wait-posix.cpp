@@ -198,7 +198,7 @@ SignalHandler handlerFor(Handling handling) {
     case Handling::continueRun:
       return continueInKeyMode;
     case Handling::endProgram:
-      break;
+      return endWithSettingsBack;
   }
   return endWithSettingsBack;
 }
