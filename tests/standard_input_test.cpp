@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KeyCase{{"FileLetter"}, {"5\nk7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
         KeyCase{{"FileLineFeed"}, {"5\n\n\n7"}, SourceKind::file, 0ms, "", "\n7", 0},
+        KeyCase{{"FileOneByteAfterTheKey"}, {"5\nk7"}, SourceKind::file, 0ms, "", "7", 0},
         KeyCase{{"FileCrLf"}, {"5\n\r\n7\r\n\r\n"}, SourceKind::file, 0ms, "", "7\r\n\r\n", 0},
         KeyCase{{"FileCrLfAcrossReads"}, {"5\n\r", "\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
         KeyCase{{"FileCrLfInTheNextRead"}, {"5\n", "\r\n7\n"}, SourceKind::file, 0ms, "", "7\n", 0},
