@@ -81,13 +81,12 @@ TEST_P(TerminalKeyWait, TakesOneKeyWithoutEchoAndRestoresSettings) {
 
 // A terminal that is standard input without being the controlling one has
 // no foreground to respect: the wait takes its key there all the same.
-INSTANTIATE_TEST_SUITE_P(
-    Starts,
-    TerminalKeyWait,
-    testing::Values(NamedStart{{"ControllingTerminal"}, ownSession()},
-                    NamedStart{{"TerminalThatIsNotTheControllingOne"},
-                               withTerminalNotControlling(ownSession())}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Starts,
+                         TerminalKeyWait,
+                         testing::Values(NamedStart{{"ControllingTerminal"}, ownSession()},
+                                         NamedStart{{"TerminalThatIsNotTheControllingOne"},
+                                                    withTerminalNotControlling(ownSession())}),
+                         caseName);
 
 // Left non-canonical by a launcher, the terminal gives the line and the key
 // typed with it in one read: the byte after the line is the key, and the
@@ -185,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
     TerminalKeyTail,
     testing::Values(KeyTail{{"RestOfAnArrowKeySoonAfterItsEscape"}, "\033", 10ms, "[A", "\n"},
                     KeyTail{{"ByteLongAfterTheKey"}, "x", 500ms, "y", "y\n"},
-                    KeyTail{{"RestOfAnArrowKeyAfterSignalsMeanwhile"}, "\033", 10ms, "[A", "\n", true}),
+                    KeyTail{
+                        {"RestOfAnArrowKeyAfterSignalsMeanwhile"}, "\033", 10ms, "[A", "\n", true}),
     caseName);
 
 struct EndingSignal : NamedCase<EndingSignal> {
@@ -371,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OtherStop{{"StopUnderBash"}, SIGSTOP, underShellRestoringSettings()},
                     OtherStop{{"TerminalOutputUnderDash"}, SIGTTOU, underShellLeavingSettings()},
                     OtherStop{{"TerminalInputUnderDash"}, SIGTTIN, underShellLeavingSettings()},
-                    OtherStop{{"SecondTerminalStopUnderDash"}, SIGTSTP, underShellLeavingSettings(), 2}),
+                    OtherStop{
+                        {"SecondTerminalStopUnderDash"}, SIGTSTP, underShellLeavingSettings(), 2}),
     caseName);
 
 class TerminalIgnoredStop : public testing::TestWithParam<OtherStop> {};
