@@ -143,6 +143,8 @@ struct KeyTail : NamedCase<KeyTail> {
   // SIGCONT sent over and over during the pause, as fg or bg sends it to a
   // running job: each interrupts the wait for the rest of the key.
   bool continuedDuringThePause = false;
+  // Typed after a second pause as long as the first, where not empty.
+  std::string lastBytes{};
 };
 
 // Sends SIGCONT to the program about every millisecond for that long.
@@ -169,6 +171,10 @@ TEST_P(TerminalKeyTail, SwallowsOnlyWhatComesSoonAfterTheKey) {
     std::this_thread::sleep_for(GetParam().pause);
   }
   session.type(GetParam().laterBytes);
+  if (!GetParam().lastBytes.empty()) {
+    std::this_thread::sleep_for(GetParam().pause);
+    session.type(GetParam().lastBytes);
+  }
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -185,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeyTail{{"RestOfAnArrowKeySoonAfterItsEscape"}, "\033", 10ms, "[A", "\n"},
                     KeyTail{{"ByteLongAfterTheKey"}, "x", 500ms, "y", "y\n"},
                     KeyTail{
-                        {"RestOfAnArrowKeyAfterSignalsMeanwhile"}, "\033", 10ms, "[A", "\n", true}),
+                        {"RestOfAnArrowKeyAfterSignalsMeanwhile"}, "\033", 10ms, "[A", "\n", true},
+                    KeyTail{{"ArrowKeyOneByteAtATime"}, "\033", 10ms, "[", "\n", false, "A"}),
     caseName);
 
 struct EndingSignal : NamedCase<EndingSignal> {
