@@ -163,6 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                   expected::invalidInputRun(),
                   1,
                   6000ms},
+        // The LF of a CR LF key that a pipe brings in a write of its own,
+        // well within the key's 50 ms tail, is the key's too: cat must
+        // not see it. What comes long after the run is cat's.
+        ShellCase{{"LineFeedOfAPipedKeyComingSoonAfter"},
+                  "{ printf \"5\\n\"; sleep 0.3; printf \"\\r\"; sleep 0.01; printf \"\\n\"; "
+                  "sleep 0.3; printf \"7\\n\"; } | { \"$0\"; cat; }",
+                  "",
+                  expected::resultRun("5", "120") + "7\n",
+                  0,
+                  0ms},
         ShellCase{{"NoStandardInput"}, "\"$0\" <&-", "", expected::invalidInputRun(), 1, 6000ms},
         ShellCase{{"ReadInterrupted"},
                   "{ strace -o /dev/null -P \"$1\" -e trace=read "
