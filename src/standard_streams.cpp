@@ -39,7 +39,6 @@ StandardStreams::~StandardStreams() {
 }
 
 std::optional<int> StandardStreams::finish() {
-  standardInput.giveBackUnread();
   // Whatever is still buffered counts too, and so does the close.
   std::cout.flush();
   std::cout.rdbuf(nullptr);

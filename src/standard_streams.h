@@ -22,9 +22,10 @@ class StandardStreams {
 
   StandardInputBuffer& input() { return standardInput; }
 
-  // Ends the run's use of the streams, once the waits are over: gives a
-  // file on standard input back what the run did not use, and closes
-  // standard output. Returns the errno of the first output that failed.
+  // Ends the run's use of the streams, once the waits are over: closes
+  // standard output, and returns the errno of the first output that
+  // failed. A file on standard input has had its read-ahead back already,
+  // from the key wait or before the six-second wait.
   std::optional<int> finish();
 
  private:
