@@ -118,6 +118,30 @@ std::size_t fillAndLeaveNonBlocking(int pipeEnd) {
   return filled;
 }
 
+// Reads the program's standard output until it holds `text` or ends.
+void readOutputUntil(int descriptor, const std::string& text, std::string& output) {
+  std::array<char, 4096> bytes{};
+  while (descriptor >= 0 && output.find(text) == std::string::npos) {
+    const ssize_t count = read(descriptor, bytes.data(), bytes.size());
+    if (count > 0) {
+      output.append(bytes.data(), static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// The second part of the input, if any; false if it was not fully written.
+bool writeLaterInput(const RunSetup& setup, int inputEnd, int outputEnd, std::string& output) {
+  if (setup.laterInput.empty()) {
+    return true;
+  }
+  readOutputUntil(outputEnd, setup.laterInputAfterOutput, output);
+  std::this_thread::sleep_for(setup.laterInputDelay);
+  return write(inputEnd, setup.laterInput.data(), setup.laterInput.size()) ==
+         static_cast<ssize_t>(setup.laterInput.size());
+}
+
 struct TemporaryFile {
   std::string path;
   int descriptor = -1;
@@ -215,6 +239,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
   std::this_thread::sleep_for(setup.inputDelay);
   const ssize_t written = write(input[1], standardInput.data(), standardInput.size());
   ProgramRun run;
+  const bool laterInputWritten = writeLaterInput(setup, input[1], output[0], run.standardOutput);
   int status = 0;
   run.endedWhileInputOpen =
       setup.inputHeldOpen.count() > 0 && endsWithin(child, setup.inputHeldOpen, status);
@@ -236,7 +261,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
   }
   run.standardOutput.erase(0, filled);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (written != static_cast<ssize_t>(standardInput.size())) {
+  if (written != static_cast<ssize_t>(standardInput.size()) || !laterInputWritten) {
     run.standardError += "[test: input not fully written]";
   }
   return run;

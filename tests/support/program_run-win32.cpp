@@ -2,6 +2,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <thread>
 
 #include "program_run.h"
 #include "windows_process.h"
@@ -17,6 +18,36 @@ std::string readAll(HANDLE source) {
     bytes.append(chunk.data(), count);
   }
   return bytes;
+}
+
+// Reads the program's standard output until it holds `text` or ends.
+void readOutputUntil(HANDLE source, const std::string& text, std::string& output) {
+  std::array<char, 4096> chunk{};
+  DWORD count = 0;
+  while (source != nullptr && output.find(text) == std::string::npos &&
+         ReadFile(source, chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr) != 0 &&
+         count > 0) {
+    output.append(chunk.data(), count);
+  }
+}
+
+// The second part of the input, if any; false if it was not fully written.
+bool writeLaterInput(const RunSetup& setup,
+                     HANDLE inputEnd,
+                     HANDLE outputEnd,
+                     std::string& output) {
+  if (setup.laterInput.empty()) {
+    return true;
+  }
+  readOutputUntil(outputEnd, setup.laterInputAfterOutput, output);
+  std::this_thread::sleep_for(setup.laterInputDelay);
+  DWORD written = 0;
+  return WriteFile(inputEnd,
+                   setup.laterInput.data(),
+                   static_cast<DWORD>(setup.laterInput.size()),
+                   &written,
+                   nullptr) != 0 &&
+         written == setup.laterInput.size();
 }
 
 }  // namespace
@@ -91,6 +122,8 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
             &written,
             nullptr);
   ProgramRun run;
+  const bool laterInputWritten =
+      writeLaterInput(setup, input.write, output.read, run.standardOutput);
   run.endedWhileInputOpen =
       setup.inputHeldOpen.count() > 0 &&
       WaitForSingleObject(process.hProcess, static_cast<DWORD>(setup.inputHeldOpen.count())) ==
@@ -100,7 +133,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   // The program writes little, so reading one pipe after the other cannot
   // fill the second one.
   if (output.read != nullptr) {
-    run.standardOutput = readAll(output.read);
+    run.standardOutput += readAll(output.read);
   }
   run.standardError = readAll(error.read);
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -120,6 +153,9 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     CloseHandle(output.read);
   }
   CloseHandle(error.read);
+  if (!laterInputWritten) {
+    run.standardError += "[test: input not fully written]";
+  }
   return run;
 }
 

@@ -30,6 +30,12 @@ struct RunSetup {
   // Whether standard output is a pipe already full and non-blocking, read
   // only once the input is written (POSIX only).
   bool outputFullAndNonBlocking = false;
+  // Input written in a second part, `laterInputDelay` after the program's
+  // standard output holds `laterInputAfterOutput`: a delay counted from a
+  // known point of the run, not from a start that may be slow.
+  std::string laterInput{};
+  std::chrono::milliseconds laterInputDelay{0};
+  std::string laterInputAfterOutput{};
 };
 
 struct ProgramRun {
