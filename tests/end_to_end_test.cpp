@@ -54,33 +54,48 @@ TEST(EndToEndWait, InvalidInputWaitsSixSecondsBeforeEnding) {
 }
 
 // From a pipe the byte after the line stands for the key: the run ends as
-// soon as it has come, while the input is still open, and leaves nothing
-// of it in the pipe; without it the run waits for the end of the input.
+// soon as it has come, while the input is still open; without it the run
+// waits for the end of the input. The LF of a CR key is the key's where it
+// comes within the key's tail, and is left for the next reader otherwise;
+// its delay counts from the run's whole output, written before the key.
 struct PipeKeyCase : NamedCase<PipeKeyCase> {
   std::string input;
+  std::string laterInput;
+  std::chrono::milliseconds laterInputDelay;
   std::chrono::milliseconds inputHeldOpen;
   bool endsWhileInputOpen;
+  std::string inputLeft;
 };
 
 class EndToEndPipeKey : public testing::TestWithParam<PipeKeyCase> {};
 
 TEST_P(EndToEndPipeKey, EndsOnTheByteAfterTheLineAndOnlyThen) {
+  const std::string output = withPlatformLineEnds(expected::resultRun("5", "120"));
   RunSetup setup;
   setup.inputHeldOpen = GetParam().inputHeldOpen;
+  setup.laterInput = GetParam().laterInput;
+  setup.laterInputDelay = GetParam().laterInputDelay;
+  setup.laterInputAfterOutput = output;
   const ProgramRun run = runSilnia(GetParam().input, setup);
   EXPECT_EQ(run.endedWhileInputOpen, GetParam().endsWhileInputOpen);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
+  EXPECT_EQ(run.standardOutput, output);
   EXPECT_EQ(run.standardError, "");
-  EXPECT_EQ(run.inputLeft, "");
+  EXPECT_EQ(run.inputLeft, GetParam().inputLeft);
 }
+
+using std::chrono_literals::operator""ms;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     EndToEndPipeKey,
-    testing::Values(PipeKeyCase{{"ByteAfterTheLine"}, "5\nq", std::chrono::seconds(10), true},
-                    PipeKeyCase{{"CrLfKeyAtOnce"}, "5\r\n\r\n", std::chrono::seconds(10), true},
-                    PipeKeyCase{{"NoByteAfterTheLine"}, "5\n", std::chrono::seconds(1), false}),
+    testing::Values(
+        PipeKeyCase{{"ByteAfterTheLine"}, "5\nq", "", 0ms, 10000ms, true, ""},
+        PipeKeyCase{{"CrLfKeyAtOnce"}, "5\r\n\r\n", "", 0ms, 10000ms, true, ""},
+        PipeKeyCase{{"LineFeedOfACrKeyWithinItsTail"}, "5\n\r", "\n", 10ms, 10000ms, true, ""},
+        PipeKeyCase{
+            {"LineFeedOfACrKeyLongAfterItsTail"}, "5\n\r", "\n", 500ms, 10000ms, true, "\n"},
+        PipeKeyCase{{"NoByteAfterTheLine"}, "5\n", "", 0ms, 1000ms, false, ""}),
     caseName);
 
 // Runs in a row on one file of answers, as { silnia; silnia; } <answers:
