@@ -153,7 +153,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     CloseHandle(output.read);
   }
   CloseHandle(error.read);
-  if (!laterInputWritten) {
+  if (written != standardInput.size() || !laterInputWritten) {
     run.standardError += "[test: input not fully written]";
   }
   return run;
