@@ -160,18 +160,45 @@ extern "C" void endWithSettingsBack(int signalNumber) {
   raise(signalNumber);
 }
 
+// Set only by the stop handler, while it prepares its stop: a continue that
+// comes then is only noted.
+volatile std::sig_atomic_t stopBeingPrepared = 0;
+volatile std::sig_atomic_t continuedSinceTheStop = 0;
+
+// Raising a stop discards a pending SIGCONT, so a continue sent after the
+// stop, while the handler was still putting the settings back, would be
+// lost and the run left stopped. The handler therefore lets the continue
+// in and, once it has come, drops its own stop: setting it ignored
+// discards it.
+void stopUnlessContinued(int signalNumber) {
+  const sigset_t stopSignal = setOf(signalNumber);
+  const sigset_t continueSignal = setOf(SIGCONT);
+  continuedSinceTheStop = 0;
+  stopBeingPrepared = 1;
+  sigprocmask(SIG_UNBLOCK, &continueSignal, nullptr);
+  // Not raise: it holds every signal back around its own kill, a continue
+  // included, and would lose one that came then.
+  kill(getpid(), signalNumber);
+  if (continuedSinceTheStop != 0) {
+    std::signal(signalNumber, SIG_IGN);
+  } else {
+    // The stop happens here, unless a continue discards it first; an
+    // orphaned process group does not stop at all.
+    sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
+    // A stop that came meanwhile runs this handler again only after it has
+    // returned, never inside it while it saves the settings.
+    sigprocmask(SIG_BLOCK, &stopSignal, nullptr);
+  }
+  sigprocmask(SIG_BLOCK, &continueSignal, nullptr);
+  stopBeingPrepared = 0;
+}
+
 extern "C" void stopWithSettingsBack(int signalNumber) {
   const int savedErrno = errno;
   leaveKeyMode(TCSANOW);
   struct sigaction ownAction {};
   setDefaultAction(signalNumber, &ownAction);
-  const sigset_t stopSignal = setOf(signalNumber);
-  raise(signalNumber);
-  // The stop happens here; an orphaned process group does not stop at all.
-  sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
-  // A stop that came meanwhile runs this handler again only after it has
-  // returned, never inside it while it saves the settings.
-  sigprocmask(SIG_BLOCK, &stopSignal, nullptr);
+  stopUnlessContinued(signalNumber);
   sigaction(signalNumber, &ownAction, nullptr);
   enterKeyMode();
   errno = savedErrno;
@@ -180,6 +207,10 @@ extern "C" void stopWithSettingsBack(int signalNumber) {
 // Settings found out of key mode were put back by someone, so they are the
 // ones to give back now.
 extern "C" void continueInKeyMode(int /*signalNumber*/) {
+  if (stopBeingPrepared != 0) {
+    continuedSinceTheStop = 1;
+    return;
+  }
   const int savedErrno = errno;
   termios now{};
   if (mayChangeTerminal() && tcgetattr(STDIN_FILENO, &now) == 0 && !isKeyMode(now)) {
