@@ -13,7 +13,10 @@
 
 #include <array>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "program_run.h"
@@ -178,6 +181,17 @@ bool TerminalSession::unchangedFor(std::chrono::milliseconds time) {
   std::this_thread::sleep_for(time);
   int status = 0;
   return waitpid(child, &status, WNOHANG | WUNTRACED) == 0;
+}
+
+// The state follows the name in brackets, which may itself hold brackets.
+bool TerminalSession::isStopped() const {
+  std::ifstream stat{"/proc/" + std::to_string(program) + "/stat"};
+  const std::string line{std::istreambuf_iterator<char>{stat}, std::istreambuf_iterator<char>{}};
+  const std::size_t nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) {
+    throw std::runtime_error("no state of the program in /proc");
+  }
+  return line[nameEnd + 2] == 'T';
 }
 
 termios TerminalSession::settings() const {

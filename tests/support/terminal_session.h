@@ -92,6 +92,10 @@ class TerminalSession {
   // True if nothing changes for that long.
   bool unchangedFor(std::chrono::milliseconds time);
 
+  // Whether the program is stopped right now, as /proc shows it, whether or
+  // not a shell has reported the stop.
+  [[nodiscard]] bool isStopped() const;
+
   [[nodiscard]] termios settings() const;
 
   void changeSettings(const termios& changed) const;
