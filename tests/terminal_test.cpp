@@ -426,18 +426,52 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedStart{{"OrphanedRun"}, ownSession()}),
     caseName);
 
-class TerminalStopBurst : public testing::TestWithParam<NamedStart> {};
+struct StopBurst : NamedCase<StopBurst> {
+  SessionStart start;
+  // Each stop followed at once by SIGCONT, as a user who stops the run and
+  // continues it: the burst itself continues every stop it sends.
+  bool continuedAtOnce = false;
+};
+
+class TerminalStopBurst : public testing::TestWithParam<StopBurst> {};
 
 constexpr int stopsInABurst = 3000;
+constexpr int continuedStopsInABurst = 1000;
 constexpr int runsOfABurst = 3;
+constexpr int looksForTheHandler = 100000;
 
-// Sends the stops while the shell's harness continues each stopped run in
-// the foreground; returns once the burst is over and the run waits on.
-void burstOfStops(TerminalSession& session) {
+// The harness's shell continues in the foreground each stop it reports,
+// except, where the burst continues its own stops, those stops: a run they
+// stopped for good has lost a continue. A read in the background still
+// stops a run that such a stop left there, by SIGTTIN.
+bool continuedByTheHarness(const StopBurst& burst, int status) {
+  return !burst.continuedAtOnce || stoppedBy(status, SIGTTIN);
+}
+
+// Echo back on shows the stop handler at work; the continue then comes while
+// it prepares its stop, or soon after. Once the wait is back in key mode, or
+// the run has not come back to it, the next stop may come.
+void continueWhileTheStopIsPrepared(const TerminalSession& session) {
+  for (int look = 0; look < looksForTheHandler && (session.settings().c_lflag & ECHO) == 0;
+       ++look) {
+  }
+  kill(session.pid(), SIGCONT);
+  for (int look = 0; look < looksForTheHandler && (session.settings().c_lflag & ECHO) != 0;
+       ++look) {
+  }
+}
+
+// Returns once the burst is over and nothing has changed for a while.
+int burstOfStops(TerminalSession& session, const StopBurst& row) {
+  int lastChange = 0;
   std::atomic<bool> burstOver{false};
-  std::thread burst{[&session, &burstOver] {
-    for (int stop = 0; stop < stopsInABurst; ++stop) {
+  std::thread burst{[&session, &row, &burstOver] {
+    const int stops = row.continuedAtOnce ? continuedStopsInABurst : stopsInABurst;
+    for (int stop = 0; stop < stops; ++stop) {
       kill(session.pid(), SIGTSTP);
+      if (row.continuedAtOnce) {
+        continueWhileTheStopIsPrepared(session);
+      }
     }
     burstOver = true;
   }};
@@ -453,29 +487,37 @@ void burstOfStops(TerminalSession& session) {
       ADD_FAILURE() << "the run ended during the burst, status " << status;
       break;
     }
-    session.tellShell(shell::foreground);
+    lastChange = status;
+    if (continuedByTheHarness(row, status)) {
+      session.tellShell(shell::foreground);
+    }
   }
   burst.join();
+  return lastChange;
 }
 
 // No stop handler runs inside another, so the settings given back at the
-// end are still the terminal's own, in every run.
+// end are still the terminal's own, in every run; and a stop followed by a
+// continue leaves the wait running.
 TEST_P(TerminalStopBurst, LeavesTheSettingsAsBeforeAndEndsWithStatusZero) {
   for (int run = 1; run <= runsOfABurst; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     TerminalSession session{GetParam().start};
     ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-    burstOfStops(session);
+    const int lastChange = burstOfStops(session, GetParam());
+    ASSERT_FALSE(session.isStopped())
+        << "left stopped after its last continue; last change " << lastChange;
     pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts,
-                         TerminalStopBurst,
-                         testing::Values(NamedStart{{"OrphanedRun"}, ownSession()},
-                                         NamedStart{{"ForegroundUnderDash"},
-                                                    underShellLeavingSettings()}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    TerminalStopBurst,
+    testing::Values(StopBurst{{"OrphanedRun"}, ownSession()},
+                    StopBurst{{"ForegroundUnderDash"}, underShellLeavingSettings()},
+                    StopBurst{{"EachContinuedAtOnceUnderDash"}, underShellLeavingSettings(), true}),
+    caseName);
 
 // The line about lost output is shown in UTF-8 where standard error is a
 // terminal, like every other text.
