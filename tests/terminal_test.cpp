@@ -346,7 +346,8 @@ TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTh
 struct OtherStop : NamedCase<OtherStop> {
   int signalNumber;
   SessionStart start;
-  int stops = 1;  // each but the last continued in the foreground
+  int stops = 1;        // each but the last continued in the foreground
+  int firstSignal = 0;  // the first stop's signal, where not signalNumber
 };
 
 class TerminalOtherStop : public testing::TestWithParam<OtherStop> {};
@@ -365,8 +366,10 @@ TEST_P(TerminalOtherStop, StopsWithTheSettingsAsBeforeAndWaitsOnWhenContinued) {
       session.tellShell(shell::foreground);
       ASSERT_TRUE(session.waitForEchoOff());
     }
-    kill(session.pid(), GetParam().signalNumber);
-    ASSERT_TRUE(stoppedBy(session.nextChange(), GetParam().signalNumber));
+    const int signalNumber =
+        stop == 1 && GetParam().firstSignal != 0 ? GetParam().firstSignal : GetParam().signalNumber;
+    kill(session.pid(), signalNumber);
+    ASSERT_TRUE(stoppedBy(session.nextChange(), signalNumber));
     EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
   }
   continueAndPressKey(session, session.settingsAtStart());
@@ -375,11 +378,14 @@ TEST_P(TerminalOtherStop, StopsWithTheSettingsAsBeforeAndWaitsOnWhenContinued) {
 INSTANTIATE_TEST_SUITE_P(
     Stops,
     TerminalOtherStop,
-    testing::Values(OtherStop{{"StopUnderBash"}, SIGSTOP, underShellRestoringSettings()},
-                    OtherStop{{"TerminalOutputUnderDash"}, SIGTTOU, underShellLeavingSettings()},
-                    OtherStop{{"TerminalInputUnderDash"}, SIGTTIN, underShellLeavingSettings()},
-                    OtherStop{
-                        {"SecondTerminalStopUnderDash"}, SIGTSTP, underShellLeavingSettings(), 2}),
+    testing::Values(
+        OtherStop{{"StopUnderBash"}, SIGSTOP, underShellRestoringSettings()},
+        OtherStop{{"TerminalOutputUnderDash"}, SIGTTOU, underShellLeavingSettings()},
+        OtherStop{{"TerminalInputUnderDash"}, SIGTTIN, underShellLeavingSettings()},
+        OtherStop{{"SecondTerminalStopUnderDash"}, SIGTSTP, underShellLeavingSettings(), 2},
+        // A stop the handler has seen through must not leave it
+        // deaf to the continue of a stop it cannot catch.
+        OtherStop{{"StopAfterCtrlZUnderBash"}, SIGSTOP, underShellRestoringSettings(), 2, SIGTSTP}),
     caseName);
 
 class TerminalIgnoredStop : public testing::TestWithParam<OtherStop> {};
