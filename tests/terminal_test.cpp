@@ -388,48 +388,45 @@ INSTANTIATE_TEST_SUITE_P(
         OtherStop{{"StopAfterCtrlZUnderBash"}, SIGSTOP, underShellRestoringSettings(), 2, SIGTSTP}),
     caseName);
 
-class TerminalIgnoredStop : public testing::TestWithParam<OtherStop> {};
+struct StopWithoutEffect : NamedCase<StopWithoutEffect> {
+  SessionStart start;
+  std::string typed;     // empty: the signal is sent with kill
+  int signalNumber = 0;  // with kill
+};
 
-// A stop that the run was started with ignored stays ignored: the wait goes
-// on in key mode.
-TEST_P(TerminalIgnoredStop, LeavesTheWaitInKeyMode) {
+class TerminalStopWithoutEffect : public testing::TestWithParam<StopWithoutEffect> {};
+
+// A stop that the run was started with ignored stays ignored; and where the
+// run's process group is orphaned (started straight from a terminal
+// emulator), the kernel discards Ctrl+Z. Either way the wait goes on in key
+// mode.
+TEST_P(TerminalStopWithoutEffect, LeavesTheWaitInKeyMode) {
   TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  kill(session.pid(), GetParam().signalNumber);
+  if (GetParam().typed.empty()) {
+    kill(session.pid(), GetParam().signalNumber);
+  } else {
+    session.type(GetParam().typed);
+  }
   EXPECT_TRUE(session.unchangedFor(300ms));
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stops,
-    TerminalIgnoredStop,
-    testing::Values(OtherStop{{"TerminalOutput"},
-                              SIGTTOU,
-                              withSignalIgnored(SIGTTOU, underShellLeavingSettings())},
-                    OtherStop{{"TerminalInput"},
-                              SIGTTIN,
-                              withSignalIgnored(SIGTTIN, underShellLeavingSettings())}),
-    caseName);
-
-class TerminalCtrlZWithoutStop : public testing::TestWithParam<NamedStart> {};
-
-// Where Ctrl+Z was ignored, or the run's process group is orphaned (started
-// straight from a terminal emulator, so that the kernel discards the stop),
-// the wait goes on in key mode.
-TEST_P(TerminalCtrlZWithoutStop, WaitsOnInKeyMode) {
-  TerminalSession session{GetParam().start};
-  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  session.type("\x1a");
-  EXPECT_TRUE(session.unchangedFor(300ms));
-  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Starts,
-    TerminalCtrlZWithoutStop,
-    testing::Values(NamedStart{{"IgnoredUnderBash"},
-                               withCtrlZIgnored(underShellRestoringSettings())},
-                    NamedStart{{"OrphanedRun"}, ownSession()}),
+    TerminalStopWithoutEffect,
+    testing::Values(StopWithoutEffect{{"TerminalOutputIgnored"},
+                                      withSignalIgnored(SIGTTOU, underShellLeavingSettings()),
+                                      "",
+                                      SIGTTOU},
+                    StopWithoutEffect{{"TerminalInputIgnored"},
+                                      withSignalIgnored(SIGTTIN, underShellLeavingSettings()),
+                                      "",
+                                      SIGTTIN},
+                    StopWithoutEffect{{"CtrlZIgnoredUnderBash"},
+                                      withCtrlZIgnored(underShellRestoringSettings()),
+                                      "\x1a"},
+                    StopWithoutEffect{{"CtrlZInAnOrphanedRun"}, ownSession(), "\x1a"}),
     caseName);
 
 struct StopBurst : NamedCase<StopBurst> {
