@@ -17,11 +17,11 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
   echo "wine-warm-up: wineserver -p600 failed with status $status" >&2
   exit 1
 fi
-timeout 300 wineboot --init </dev/null >/dev/null 2>&1 || {
+timeout 300 sh "$(dirname "$0")/wine.sh" wineboot --init </dev/null >/dev/null 2>&1 || {
   echo "wine-warm-up: wineboot --init failed" >&2
   exit 1
 }
-timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1 || {
+timeout 120 sh "$(dirname "$0")/wine.sh" cmd /c exit </dev/null >/dev/null 2>&1 || {
   echo "wine-warm-up: wine cannot run a program" >&2
   exit 1
 }

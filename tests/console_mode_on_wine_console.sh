@@ -6,6 +6,7 @@
 # it is the one check of the console mode.
 set -u
 probe=$1
+startWine=$(cd "$(dirname "$0")/../cmake" && pwd)/wine.sh
 skipStatus=77
 
 skip() {
@@ -27,7 +28,7 @@ trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
 windowsResult="Z:$(printf '%s' "$work/mode.txt" | tr / '\\')"
 
 TERM=xterm tmux -L "$socket" new-session -d -x 100 -y 30 \
-  "WINEDEBUG=-all wine '$probe' '$windowsResult'; echo \$? > '$work/status'; sleep 1"
+  "WINEDEBUG=-all sh '$startWine' '$probe' '$windowsResult'; echo \$? > '$work/status'; sleep 1"
 
 # Half-second steps for 45 s: less than ctest's 60 s, so that a slow wine
 # start ends here, with the trap that removes the tmux server.

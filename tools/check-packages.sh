@@ -97,7 +97,7 @@ grep -q 'chcp 852' "$work/zip/CZYTAJ.txt" || fail "CZYTAJ.txt does not say how t
 
 # The version test reads the silnia.exe beside it: here, the packaged one.
 cp build/windows/bin/silnia_windows_version_tests.exe "$work/zip/"
-WINEDEBUG=-all timeout 120 wine "$work/zip/silnia_windows_version_tests.exe" </dev/null |
+WINEDEBUG=-all timeout 120 sh cmake/wine.sh "$work/zip/silnia_windows_version_tests.exe" </dev/null |
   grep -E '^\[  (PASSED|FAILED) ' | tee "$work/version"
 grep -q PASSED "$work/version" && ! grep -q FAILED "$work/version" ||
   fail "the packaged silnia.exe has another version resource"
