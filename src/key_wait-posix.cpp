@@ -291,11 +291,12 @@ class HandledSignalsHeld {
 // the run by SIGTTIN, as it stops any program.
 void readOneKey(bool keyAlreadyRead) {
   std::array<char, 32> bytes{};
-  if (!keyAlreadyRead && readStandardInput(bytes.data(), bytes.size()) == 0) {
+  if (!keyAlreadyRead && readStandardInput(bytes.data(), bytes.size()).count == 0) {
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + keyTail;
-  while (standardInputReadyBefore(deadline) && readStandardInput(bytes.data(), bytes.size()) > 0) {
+  while (standardInputReadyBefore(deadline) &&
+         readStandardInput(bytes.data(), bytes.size()).count > 0) {
   }
 }
 

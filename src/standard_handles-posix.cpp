@@ -67,15 +67,15 @@ int closeStandardOutput() { return close(STDOUT_FILENO) == 0 ? 0 : errno; }
 // A launcher, or a program that shared the terminal and crashed, may leave
 // standard input non-blocking; its flags belong to whoever shares the file,
 // so the read waits instead of changing them.
-std::size_t readStandardInput(char* bytes, std::size_t size) {
+InputRead readStandardInput(char* bytes, std::size_t size) {
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, bytes, size);
     if (count >= 0) {
-      return static_cast<std::size_t>(count);
+      return {static_cast<std::size_t>(count), 0};
     }
     const bool notReadyYet = errno == EAGAIN || errno == EWOULDBLOCK;
     if ((notReadyYet && !waitUntilReadable()) || (!notReadyYet && errno != EINTR)) {
-      return 0;
+      return {0, errno};
     }
   }
 }

@@ -91,13 +91,13 @@ int closeStandardOutput() {
 
 // The handle itself, not the runtime's text mode: a byte read is a byte of
 // the file, so that what is given back lands exactly.
-std::size_t readStandardInput(char* bytes, std::size_t size) {
+InputRead readStandardInput(char* bytes, std::size_t size) {
   DWORD count = 0;
   if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, static_cast<DWORD>(size), &count, nullptr) ==
       0) {
-    return 0;
+    return {0, 0};
   }
-  return count;
+  return {count, 0};
 }
 
 // PAUSE is for a real console alone: the null device and other character

@@ -30,9 +30,17 @@ OutputWritten writeStandardOutput(const char* bytes, std::size_t count);
 // reports only now (NFS, quotas).
 int closeStandardOutput();
 
+// What a read of standard input gave: `count` bytes, or none, and then
+// `error` is 0 at the end of the input and the cause (an errno value) of a
+// failure.
+struct InputRead {
+  std::size_t count;
+  int error;
+};
+
 // Reads up to `size` bytes of standard input, and waits where none are
-// ready yet; 0 at the end of the input or on an error.
-std::size_t readStandardInput(char* bytes, std::size_t size);
+// ready yet.
+InputRead readStandardInput(char* bytes, std::size_t size);
 
 // What standard input is: the key wait differs for each.
 enum class StandardInputKind {

@@ -10,7 +10,7 @@ constexpr std::size_t blockSize = std::size_t{16} * 1024;
 class SystemStandardInput final : public InputSource {
  public:
   std::size_t read(char* bytes, std::size_t size) override {
-    return readStandardInput(bytes, size);
+    return readStandardInput(bytes, size).count;
   }
   bool holdsEveryByte() override { return standardInputKind() == StandardInputKind::file; }
   bool readyBefore(std::chrono::steady_clock::time_point deadline) override {
