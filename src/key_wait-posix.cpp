@@ -1,26 +1,34 @@
 // The terminal key wait. It takes one key without echo and gives the
-// terminal its settings back on every path, as less and vim do: a signal
-// that ends the program restores them first; Ctrl+Z, and any other stop
-// that can be caught (TTIN, TTOU), stops the run with them restored; and
-// a run continued in the foreground that finds the terminal out of key
-// mode (a shell puts its own settings back whenever a job stops, by any
-// signal) reads them afresh and waits on in key mode. Only the foreground
-// may change the terminal.
+// terminal its settings back on every path, as less and vim do. Signal
+// handlers only note what came; one loop, below, acts on it, in one order:
+// an ending signal, a stop, the foreground, the key. Only a synchronous
+// fault, which cannot wait for the loop, puts the settings back in its
+// handler.
 #include "key_wait.h"
 
+#include <poll.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <optional>
+#include <ctime>
 #include <vector>
 
 #include "standard_handles.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// While another process group holds the foreground, the terminal is not
+// watched (a key typed meanwhile would keep it readable); the loop looks
+// at the foreground this often instead.
+constexpr std::chrono::milliseconds foregroundCheck{200};
 
 enum class Handling { endProgram, stopRun, continueRun };
 
@@ -53,7 +61,7 @@ std::vector<HandledSignal> handledSignals() {
 }
 
 // A fault that the program itself raises: blocking it is undefined, so it
-// is never held back.
+// is never held back, and its handler cannot leave the work to the loop.
 bool isSynchronousFault(int number) {
   return number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL;
 }
@@ -65,53 +73,32 @@ sigset_t emptySignalSet() {
   return set;
 }
 
-sigset_t heldBackSet(const std::vector<HandledSignal>& signals) {
-  sigset_t set = emptySignalSet();
-  for (const HandledSignal& handled : signals) {
-    if (!isSynchronousFault(handled.number)) {
-      sigaddset(&set, handled.number);
-    }
-  }
-  return set;
-}
-
-// Shared with the handlers. Both are written only while every handled
-// signal but the synchronous faults is blocked: by the wait itself inside
-// HandledSignalsHeld, and by a handler, whose mask is that same set (the
-// stop handler blocks its own signal again before it changes them). The
-// one gap is SIGTTOU during a change of the terminal: its handler finds
-// the flag set there, so it never saves settings anew. A synchronous fault
-// may come at any point: it puts the settings back if the flag is set,
-// clears the flag, and ends the program.
-termios settingsOutsideKeyMode{};          // read at an entry into key mode
-volatile std::sig_atomic_t inKeyMode = 0;  // the terminal may be in key mode
-
-// A terminal that is not this process's controlling one (ENOTTY) has no
-// foreground to respect.
-bool mayChangeTerminal() {
-  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  if (foreground == -1) {
-    return errno == ENOTTY;
-  }
-  return foreground == getpgrp();
-}
-
 sigset_t setOf(int signalNumber) {
   sigset_t set = emptySignalSet();
   sigaddset(&set, signalNumber);
   return set;
 }
 
-// The kernel refuses a change from the background only while SIGTTOU is
-// neither blocked nor ignored: a run that has just lost the foreground is
-// then stopped by it, instead of changing the terminal of another job.
-bool changeTerminal(int when, const termios& settings) {
-  const sigset_t terminalOutput = setOf(SIGTTOU);
-  sigset_t before{};
-  sigprocmask(SIG_UNBLOCK, &terminalOutput, &before);
-  const bool changed = tcsetattr(STDIN_FILENO, when, &settings) == 0;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return changed;
+// Shared with the fault handler, which may come at any point: the flag is
+// set before the terminal enters key mode and cleared only once the
+// settings really are back, and the settings are never written while it
+// is set.
+termios settingsToGiveBack{};
+termios keyModeSettings{};
+volatile std::sig_atomic_t inKeyMode = 0;
+
+// What the recording handlers noted.
+volatile std::sig_atomic_t endingSignal = 0;
+volatile std::sig_atomic_t continued = 0;
+
+bool sameSettings(const termios& left, const termios& right) {
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (left.c_cc[i] != right.c_cc[i]) {
+      return false;
+    }
+  }
+  return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag &&
+         left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag;
 }
 
 bool isKeyMode(const termios& settings) {
@@ -119,201 +106,351 @@ bool isKeyMode(const termios& settings) {
          settings.c_cc[VTIME] == 0;
 }
 
-// While the flag is set, the settings saved at the last entry are still the
-// ones to give back: a stop while another group owned the terminal could
-// not put them back.
-void enterKeyMode() {
-  if (!mayChangeTerminal() ||
-      (inKeyMode == 0 && tcgetattr(STDIN_FILENO, &settingsOutsideKeyMode) != 0)) {
-    return;
+// SIGTTOU is blocked for the whole wait, so the kernel refuses no change
+// from the background: every change asks this first. A terminal that is
+// not this process's controlling one (ENOTTY) has no foreground to respect.
+bool ownsForeground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground == -1) {
+    return errno == ENOTTY;
   }
-  termios keyMode = settingsOutsideKeyMode;
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  keyMode.c_cc[VMIN] = 1;
-  keyMode.c_cc[VTIME] = 0;
-  // Set first, so that a fault that comes during the change finds it.
-  const std::sig_atomic_t wasInKeyMode = inKeyMode;
-  inKeyMode = 1;
-  if (!changeTerminal(TCSANOW, keyMode)) {
-    inKeyMode = wasInKeyMode;
-  }
+  return foreground == getpgrp();
 }
 
-// Forgets key mode only once the settings really are back.
-void leaveKeyMode(int when) {
-  if (inKeyMode != 0 && mayChangeTerminal() && changeTerminal(when, settingsOutsideKeyMode)) {
+// From outside the foreground only the run's own key mode is undone, and
+// without a flush, so that a key typed meanwhile stays for the run or for
+// whoever reads next.
+void giveSettingsBack(int when) {
+  if (inKeyMode == 0) {
+    return;
+  }
+  if (!ownsForeground()) {
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0 || !sameSettings(now, keyModeSettings)) {
+      return;
+    }
+    when = TCSANOW;
+  }
+  if (tcsetattr(STDIN_FILENO, when, &settingsToGiveBack) == 0) {
     inKeyMode = 0;
   }
 }
 
-void setDefaultAction(int signalNumber, struct sigaction* previous) {
+// In the foreground only. Settings found out of key mode were put there by
+// someone else (a shell when the run stopped, a user meanwhile), so they
+// are the ones to give back now.
+void enterKeyMode() {
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0 || (inKeyMode != 0 && isKeyMode(now))) {
+    return;
+  }
+  termios keyMode = now;
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  inKeyMode = 0;
+  settingsToGiveBack = now;
+  keyModeSettings = keyMode;
+  inKeyMode = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) != 0) {
+    inKeyMode = 0;
+  }
+}
+
+void setDefaultAction(int signalNumber) {
   struct sigaction defaultAction {};
   // A mask matters only while a handler runs; the default action has none.
   defaultAction.sa_handler = SIG_DFL;
-  sigaction(signalNumber, &defaultAction, previous);
+  sigaction(signalNumber, &defaultAction, nullptr);
 }
 
-extern "C" void endWithSettingsBack(int signalNumber) {
-  leaveKeyMode(TCSANOW);
-  setDefaultAction(signalNumber, nullptr);
+extern "C" void noteEnding(int signalNumber) {
+  if (endingSignal == 0) {
+    endingSignal = signalNumber;
+  }
+}
+
+extern "C" void noteContinue(int /*signalNumber*/) { continued = 1; }
+
+extern "C" void endAfterFault(int signalNumber) {
+  giveSettingsBack(TCSANOW);
+  setDefaultAction(signalNumber);
   // Blocked in this handler: delivered with its default action on return.
   raise(signalNumber);
 }
 
-// Set only by the stop handler, while it prepares its stop: a continue that
-// comes then is only noted.
-volatile std::sig_atomic_t stopBeingPrepared = 0;
-volatile std::sig_atomic_t continuedSinceTheStop = 0;
-
-// Raising a stop discards a pending SIGCONT, so a continue sent after the
-// stop, while the handler was still putting the settings back, would be
-// lost and the run left stopped. The handler therefore lets the continue
-// in and, once it has come, drops its own stop: setting it ignored
-// discards it.
-void stopUnlessContinued(int signalNumber) {
-  const sigset_t stopSignal = setOf(signalNumber);
-  const sigset_t continueSignal = setOf(SIGCONT);
-  continuedSinceTheStop = 0;
-  stopBeingPrepared = 1;
-  sigprocmask(SIG_UNBLOCK, &continueSignal, nullptr);
-  // Not raise: it holds every signal back around its own kill, a continue
-  // included, and would lose one that came then.
-  kill(getpid(), signalNumber);
-  if (continuedSinceTheStop != 0) {
-    std::signal(signalNumber, SIG_IGN);
-  } else {
-    // The stop happens here, unless a continue discards it first; an
-    // orphaned process group does not stop at all.
-    sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
-    // A stop that came meanwhile runs this handler again only after it has
-    // returned, never inside it while it saves the settings.
-    sigprocmask(SIG_BLOCK, &stopSignal, nullptr);
-  }
-  sigprocmask(SIG_BLOCK, &continueSignal, nullptr);
-  stopBeingPrepared = 0;
-}
-
-extern "C" void stopWithSettingsBack(int signalNumber) {
-  const int savedErrno = errno;
-  leaveKeyMode(TCSANOW);
-  struct sigaction ownAction {};
-  setDefaultAction(signalNumber, &ownAction);
-  stopUnlessContinued(signalNumber);
-  sigaction(signalNumber, &ownAction, nullptr);
-  enterKeyMode();
-  errno = savedErrno;
-}
-
-// Settings found out of key mode were put back by someone, so they are the
-// ones to give back now.
-extern "C" void continueInKeyMode(int /*signalNumber*/) {
-  if (stopBeingPrepared != 0) {
-    continuedSinceTheStop = 1;
-    return;
-  }
-  const int savedErrno = errno;
-  termios now{};
-  if (mayChangeTerminal() && tcgetattr(STDIN_FILENO, &now) == 0 && !isKeyMode(now)) {
-    inKeyMode = 0;
-    enterKeyMode();
-  }
-  errno = savedErrno;
-}
-
 using SignalHandler = void (*)(int);
 
-SignalHandler handlerFor(Handling handling) {
-  switch (handling) {
-    case Handling::stopRun:
-      return stopWithSettingsBack;
-    case Handling::continueRun:
-      return continueInKeyMode;
-    case Handling::endProgram:
-      return endWithSettingsBack;
+SignalHandler handlerFor(const HandledSignal& handled) {
+  if (isSynchronousFault(handled.number)) {
+    return endAfterFault;
   }
-  return endWithSettingsBack;
+  return handled.handling == Handling::continueRun ? noteContinue : noteEnding;
 }
 
-// The handlers for the time of the wait. A signal that was ignored before
-// stays ignored; continuing is never ignored, since a stopped run must
-// take its key mode back.
+// The signals for the time of the wait. All that it handles stay blocked
+// but for its sleep, which lets in those whose handlers only note them;
+// the stops stay blocked throughout and are never caught. A signal that was
+// ignored or blocked before stays so; continuing is never ignored, since a
+// stopped run must take its key mode back.
 class KeyWaitSignals {
  public:
-  KeyWaitSignals(const std::vector<HandledSignal>& signals, const sigset_t& heldBack) {
+  KeyWaitSignals() {
+    sigprocmask(SIG_SETMASK, nullptr, &maskBefore);
+    sigset_t held = emptySignalSet();
+    sleepMask = maskBefore;
+    stops = emptySignalSet();
     struct sigaction handling {};
-    handling.sa_mask = heldBack;
-    handling.sa_flags = SA_RESTART;
-    for (const HandledSignal& handled : signals) {
-      SavedAction saved{handled.number, {}};
-      sigaction(handled.number, nullptr, &saved.action);
-      previous.push_back(saved);
-      if (saved.action.sa_handler != SIG_IGN || handled.handling == Handling::continueRun) {
-        handling.sa_handler = handlerFor(handled.handling);
-        sigaction(handled.number, &handling, nullptr);
-      }
+    sigemptyset(&handling.sa_mask);
+    for (const HandledSignal& handled : handledSignals()) {
+      addToHeld(handled, held, handling);
+    }
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    for (const SavedAction& saved : previous) {
+      handling.sa_handler = handlerFor(saved.handled);
+      sigaction(saved.handled.number, &handling, nullptr);
     }
   }
   KeyWaitSignals(const KeyWaitSignals&) = delete;
   KeyWaitSignals& operator=(const KeyWaitSignals&) = delete;
+  // The actions first, so that what is still pending meets the program's
+  // own once the mask lets it in.
   ~KeyWaitSignals() {
     for (const SavedAction& saved : previous) {
-      sigaction(saved.number, &saved.action, nullptr);
+      sigaction(saved.handled.number, &saved.action, nullptr);
     }
+    sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
   }
+
+  [[nodiscard]] const sigset_t& whileAsleep() const { return sleepMask; }
+  [[nodiscard]] const sigset_t& handledStops() const { return stops; }
 
  private:
   struct SavedAction {
-    int number;
+    HandledSignal handled;
     struct sigaction action;
   };
+
+  void addToHeld(const HandledSignal& handled, sigset_t& held, struct sigaction& handling) {
+    struct sigaction action {};
+    sigaction(handled.number, nullptr, &action);
+    const bool ignored = action.sa_handler == SIG_IGN;
+    if (sigismember(&maskBefore, handled.number) == 1 ||
+        (ignored && handled.handling != Handling::continueRun)) {
+      return;
+    }
+    if (handled.handling == Handling::stopRun) {
+      sigaddset(&stops, handled.number);
+      sigaddset(&sleepMask, handled.number);
+      sigaddset(&held, handled.number);
+      return;
+    }
+    if (!isSynchronousFault(handled.number)) {
+      sigaddset(&held, handled.number);
+    }
+    sigaddset(&handling.sa_mask, handled.number);
+    previous.push_back({handled, action});
+  }
+
+  sigset_t maskBefore{};
+  sigset_t sleepMask{};
+  sigset_t stops{};
   std::vector<SavedAction> previous;
 };
 
-// Keeps the handlers out while the program itself changes the terminal or
-// the handlers.
-class HandledSignalsHeld {
- public:
-  explicit HandledSignalsHeld(const sigset_t& heldBack) {
-    sigprocmask(SIG_BLOCK, &heldBack, &before);
+// The settings back, then the signal's default action, raised again.
+void endAsTheSignalAsks(int signalNumber) {
+  giveSettingsBack(TCSANOW);
+  setDefaultAction(signalNumber);
+  raise(signalNumber);
+  const sigset_t ending = setOf(signalNumber);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+// A stop that came is still pending: unblocked with its default action it
+// stops the run here. A continue that came after it has discarded it in
+// the kernel already, and an orphaned process group does not stop at all.
+bool stopIfAsked(const sigset_t& stops) {
+  sigset_t pending = emptySignalSet();
+  sigpending(&pending);
+  bool stopPending = false;
+  for (const int number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    stopPending =
+        stopPending || (sigismember(&stops, number) == 1 && sigismember(&pending, number) == 1);
   }
-  HandledSignalsHeld(const HandledSignalsHeld&) = delete;
-  HandledSignalsHeld& operator=(const HandledSignalsHeld&) = delete;
-  ~HandledSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+  if (!stopPending) {
+    return false;
+  }
+  giveSettingsBack(TCSANOW);
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+  sigprocmask(SIG_BLOCK, &stops, nullptr);
+  return true;
+}
+
+// Continued while the shell holds the foreground (bg): a read stops the run
+// by SIGTTIN, as it stops any program that reads in the background. The
+// kernel checks the foreground and sends the stop in one step, so a fg
+// that comes meanwhile is never lost; an empty read takes no key.
+void stopAsABackgroundReader() {
+  const sigset_t terminalInput = setOf(SIGTTIN);
+  sigset_t before{};
+  sigprocmask(SIG_UNBLOCK, &terminalInput, &before);
+  char none = 0;
+  // 0 once in the foreground again; -1 where the run cannot stop.
+  [[maybe_unused]] const ssize_t nothingRead = read(STDIN_FILENO, &none, 0);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+enum class KeyRead { nothingYet, bytes, endOfInput };
+
+// Refused in the background (EIO while SIGTTIN is blocked) is no error:
+// the loop looks at the foreground next. Any other error ends the wait as
+// the end of the input does.
+KeyRead readKeyBytes() {
+  std::array<char, 32> bytes{};
+  const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
+  if (count > 0) {
+    return KeyRead::bytes;
+  }
+  if (count == 0) {
+    return KeyRead::endOfInput;
+  }
+  const bool notReady = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  return notReady || (errno == EIO && !ownsForeground()) ? KeyRead::nothingYet
+                                                         : KeyRead::endOfInput;
+}
+
+timespec asTimespec(Clock::duration time) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(time - seconds);
+  return {static_cast<std::time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+}
+
+// A stop is never caught, so it cannot wake a sleep; this descriptor is
+// readable while one is pending.
+class PendingStops {
+ public:
+  explicit PendingStops(const sigset_t& stops) : descriptor(signalfd(-1, &stops, SFD_CLOEXEC)) {}
+  PendingStops(const PendingStops&) = delete;
+  PendingStops& operator=(const PendingStops&) = delete;
+  ~PendingStops() {
+    if (descriptor >= 0) {
+      close(descriptor);
+    }
+  }
+  [[nodiscard]] int watched() const { return descriptor; }
 
  private:
-  sigset_t before{};
+  int descriptor;
 };
 
-// Reads one key, unless its first byte came already, and swallows the rest
-// of what it sent within a short time of that byte, so that none of it
-// reaches the shell after the program, while a held key that goes on
-// repeating does not keep the run alive. A read in the background stops
-// the run by SIGTTIN, as it stops any program.
-void readOneKey(bool keyAlreadyRead) {
-  std::array<char, 32> bytes{};
-  if (!keyAlreadyRead && readStandardInput(bytes.data(), bytes.size()).count == 0) {
-    return;
+constexpr Clock::time_point never = Clock::time_point::max();
+
+// Sleeps until the terminal is readable, a stop is pending, a noted signal
+// comes, or the time is over; true if the terminal is readable.
+bool sleepUntil(Clock::time_point until,
+                bool watchTerminal,
+                const PendingStops& stops,
+                const sigset_t& mask) {
+  std::array<pollfd, 2> watched{pollfd{stops.watched(), POLLIN, 0},
+                                pollfd{STDIN_FILENO, POLLIN, 0}};
+  timespec timeout{};
+  if (until != never) {
+    timeout = asTimespec(std::max(Clock::duration::zero(), until - Clock::now()));
   }
-  const auto deadline = std::chrono::steady_clock::now() + keyTail;
-  while (standardInputReadyBefore(deadline) &&
-         readStandardInput(bytes.data(), bytes.size()).count > 0) {
-  }
+  const int ready =
+      ppoll(watched.data(), watchTerminal ? 2 : 1, until == never ? nullptr : &timeout, &mask);
+  return ready > 0 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
+
+// The one loop. Each turn sleeps, then acts on what came, in this order.
+class KeyWaitLoop {
+ public:
+  KeyWaitLoop(const KeyWaitSignals& signals, bool keyAlreadyRead)
+      : signals(signals), stops(signals.handledStops()) {
+    if (keyAlreadyRead) {
+      tailDeadline = Clock::now() + keyTail;
+    }
+  }
+
+  void run() {
+    while (!done) {
+      const bool terminalReady = sleepUntil(nextWake, watchTerminal, stops, signals.whileAsleep());
+      nextWake = Clock::now();
+      watchTerminal = false;
+      actOnATurn(terminalReady);
+    }
+    // TCSAFLUSH also drops what came after the tail, until this moment.
+    giveSettingsBack(TCSAFLUSH);
+  }
+
+ private:
+  void actOnATurn(bool terminalReady) {
+    if (endingSignal != 0) {
+      endAsTheSignalAsks(endingSignal);
+    }
+    if (stopIfAsked(signals.handledStops())) {
+      return;
+    }
+    const bool wasContinued = continued != 0;
+    continued = 0;
+    if (!ownsForeground()) {
+      outsideTheForeground(wasContinued);
+      return;
+    }
+    if (Clock::now() >= tailDeadline) {
+      done = true;
+      return;
+    }
+    enterKeyMode();
+    if (terminalReady) {
+      takeKeyBytes();
+    }
+    watchTerminal = true;
+    nextWake = tailDeadline;
+  }
+
+  // Another process group holds the foreground: the run neither reads nor
+  // stops, and waits for the foreground to come back.
+  void outsideTheForeground(bool wasContinued) {
+    if (wasContinued) {
+      stopAsABackgroundReader();
+      return;
+    }
+    giveSettingsBack(TCSANOW);
+    nextWake = Clock::now() + foregroundCheck;
+  }
+
+  // The key's tail runs from its first byte.
+  void takeKeyBytes() {
+    switch (readKeyBytes()) {
+      case KeyRead::bytes:
+        if (tailDeadline == never) {
+          tailDeadline = Clock::now() + keyTail;
+        }
+        break;
+      case KeyRead::endOfInput:
+        done = true;
+        break;
+      case KeyRead::nothingYet:
+        break;
+    }
+  }
+
+  const KeyWaitSignals& signals;
+  const PendingStops stops;
+  Clock::time_point tailDeadline = never;
+  Clock::time_point nextWake = Clock::now();
+  bool watchTerminal = false;
+  bool done = false;
+};
 
 }  // namespace
 
 void waitForTerminalKey(StandardInputBuffer& standardInput) {
-  const std::vector<HandledSignal> signals = handledSignals();
-  const sigset_t heldBack = heldBackSet(signals);
-  std::optional<KeyWaitSignals> handlers;
-  {
-    const HandledSignalsHeld held{heldBack};
-    handlers.emplace(signals, heldBack);
-    enterKeyMode();
-  }
-  readOneKey(standardInput.in_avail() > 0);
-  const HandledSignalsHeld held{heldBack};
-  // TCSAFLUSH also drops what came after the tail, until this moment.
-  leaveKeyMode(TCSAFLUSH);
-  handlers.reset();
+  const KeyWaitSignals signals;
+  endingSignal = 0;
+  continued = 0;
+  KeyWaitLoop loop{signals, standardInput.in_avail() > 0};
+  loop.run();
 }

@@ -4,6 +4,7 @@
 // settings as they were, also when a signal ends the program during it,
 // when job control or any other stop stops and continues it, when stops
 // come in a burst, and when the terminal was left non-blocking.
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -102,6 +103,16 @@ TEST(Terminal, KeyReadWithTheLineEndsTheRunWithTheSettingsAsFound) {
   EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5^Jx" + shownResultForFive());
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
   EXPECT_EQ(session.unreadInput(), 0);
+}
+
+// An idle wait sleeps: seconds of it cost next to no CPU time.
+TEST(Terminal, IdleKeyWaitCostsNoCpuTime) {
+  TerminalSession session;
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  const std::chrono::milliseconds before = session.cpuTime();
+  EXPECT_TRUE(session.unchangedFor(3s));
+  EXPECT_LT(session.cpuTime() - before, 100ms);
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
 // Left non-blocking, the terminal is still waited on, for the line and for
@@ -434,6 +445,8 @@ struct StopBurst : NamedCase<StopBurst> {
   // Each stop followed at once by SIGCONT, as a user who stops the run and
   // continues it: the burst itself continues every stop it sends.
   bool continuedAtOnce = false;
+  // One sender for each, all at once.
+  std::vector<int> stops{SIGTSTP};
 };
 
 class TerminalStopBurst : public testing::TestWithParam<StopBurst> {};
@@ -444,16 +457,42 @@ constexpr int runsOfABurst = 3;
 constexpr int looksForTheHandler = 100000;
 
 // The harness's shell continues in the foreground each stop it reports,
-// except, where the burst continues its own stops, those stops: a run they
-// stopped for good has lost a continue. A read in the background still
-// stops a run that such a stop left there, by SIGTTIN.
-bool continuedByTheHarness(const StopBurst& burst, int status) {
-  return !burst.continuedAtOnce || stoppedBy(status, SIGTTIN);
+// except, where the senders continue their own stops, those stops: a run
+// they stopped for good has lost a continue. A read in the background
+// still stops a run that such a continue left there, by SIGTTIN.
+bool continuedByTheHarness(bool stopsContinuedAtOnce, int status) {
+  return !stopsContinuedAtOnce || stoppedBy(status, SIGTTIN);
 }
 
-// Echo back on shows the stop handler at work; the continue then comes while
-// it prepares its stop, or soon after. Once the wait is back in key mode, or
-// the run has not come back to it, the next stop may come.
+// Follows the run's changes until nothing has changed for `quiet`; false if
+// it ended meanwhile.
+bool followStopsUntilQuiet(TerminalSession& session,
+                           bool stopsContinuedAtOnce,
+                           const std::atomic<bool>& sendersDone,
+                           int& lastChange,
+                           std::chrono::milliseconds quiet = 300ms) {
+  for (;;) {
+    if (session.unchangedFor(quiet)) {
+      if (sendersDone) {
+        return true;
+      }
+      continue;
+    }
+    const int status = session.nextChange();
+    if (!WIFSTOPPED(status)) {
+      ADD_FAILURE() << "the run ended meanwhile, status " << status;
+      return false;
+    }
+    lastChange = status;
+    if (continuedByTheHarness(stopsContinuedAtOnce, status)) {
+      session.tellShell(shell::foreground);
+    }
+  }
+}
+
+// Echo back on shows the settings put back for the stop; the continue then
+// comes while the stop is let in, or soon after. Once the wait is back in
+// key mode, or the run has not come back to it, the next stop may come.
 void continueWhileTheStopIsPrepared(const TerminalSession& session) {
   for (int look = 0; look < looksForTheHandler && (session.settings().c_lflag & ECHO) == 0;
        ++look) {
@@ -468,34 +507,26 @@ void continueWhileTheStopIsPrepared(const TerminalSession& session) {
 int burstOfStops(TerminalSession& session, const StopBurst& row) {
   int lastChange = 0;
   std::atomic<bool> burstOver{false};
-  std::thread burst{[&session, &row, &burstOver] {
-    const int stops = row.continuedAtOnce ? continuedStopsInABurst : stopsInABurst;
-    for (int stop = 0; stop < stops; ++stop) {
-      kill(session.pid(), SIGTSTP);
-      if (row.continuedAtOnce) {
-        continueWhileTheStopIsPrepared(session);
+  std::vector<std::thread> senders;
+  std::atomic<int> sendersLeft{static_cast<int>(row.stops.size())};
+  for (const int stopSignal : row.stops) {
+    senders.emplace_back([&session, &row, &burstOver, &sendersLeft, stopSignal] {
+      const int stops = row.continuedAtOnce ? continuedStopsInABurst : stopsInABurst;
+      for (int stop = 0; stop < stops; ++stop) {
+        kill(session.pid(), stopSignal);
+        if (row.continuedAtOnce) {
+          continueWhileTheStopIsPrepared(session);
+        }
       }
-    }
-    burstOver = true;
-  }};
-  for (;;) {
-    if (session.unchangedFor(300ms)) {
-      if (burstOver) {
-        break;
+      if (--sendersLeft == 0) {
+        burstOver = true;
       }
-      continue;
-    }
-    const int status = session.nextChange();
-    if (!WIFSTOPPED(status)) {
-      ADD_FAILURE() << "the run ended during the burst, status " << status;
-      break;
-    }
-    lastChange = status;
-    if (continuedByTheHarness(row, status)) {
-      session.tellShell(shell::foreground);
-    }
+    });
   }
-  burst.join();
+  followStopsUntilQuiet(session, row.continuedAtOnce, burstOver, lastChange);
+  for (std::thread& sender : senders) {
+    sender.join();
+  }
   return lastChange;
 }
 
@@ -517,10 +548,171 @@ TEST_P(TerminalStopBurst, LeavesTheSettingsAsBeforeAndEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(
     Starts,
     TerminalStopBurst,
-    testing::Values(StopBurst{{"OrphanedRun"}, ownSession()},
-                    StopBurst{{"ForegroundUnderDash"}, underShellLeavingSettings()},
-                    StopBurst{{"EachContinuedAtOnceUnderDash"}, underShellLeavingSettings(), true}),
+    testing::Values(
+        StopBurst{{"OrphanedRun"}, ownSession()},
+        StopBurst{{"ForegroundUnderDash"}, underShellLeavingSettings()},
+        StopBurst{{"EachContinuedAtOnceUnderDash"}, underShellLeavingSettings(), true},
+        StopBurst{
+            {"TerminalOutputEachContinuedAtOnce"}, underShellLeavingSettings(), true, {SIGTTOU}},
+        StopBurst{
+            {"TerminalInputEachContinuedAtOnce"}, underShellLeavingSettings(), true, {SIGTTIN}},
+        StopBurst{{"ThreeKindsFromThreeSendersEachContinuedAtOnce"},
+                  underShellLeavingSettings(),
+                  true,
+                  {SIGTSTP, SIGTTOU, SIGTTIN}}),
     caseName);
+
+enum class WhileHeld { keyTyped, terminated, stopped };
+
+struct ForegroundHeld : NamedCase<ForegroundHeld> {
+  WhileHeld meanwhile;
+};
+
+class TerminalForegroundHeld : public testing::TestWithParam<ForegroundHeld> {};
+
+// Another process group takes the foreground during the wait and gives it
+// back later. Meanwhile the run neither reads nor stops, and gives the
+// terminal its own settings back; once the helper is done, the terminal has
+// the settings from before the run, however the run went on: it took the
+// key typed meanwhile, it ended by SIGTERM, or it stopped and, continued,
+// waits for a key again.
+TEST_P(TerminalForegroundHeld, LeavesTheSettingsAsBeforeOnceTheForegroundIsBack) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.tellShell(shell::otherGroupHoldsTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  switch (GetParam().meanwhile) {
+    case WhileHeld::keyTyped:
+      session.type("x");
+      break;
+    case WhileHeld::terminated:
+      kill(session.pid(), SIGTERM);
+      break;
+    case WhileHeld::stopped:
+      kill(session.pid(), SIGTSTP);
+      break;
+  }
+  ASSERT_TRUE(session.waitForHelperDone());
+  const int status = session.nextChange();
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  switch (GetParam().meanwhile) {
+    case WhileHeld::keyTyped:
+      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+      break;
+    case WhileHeld::terminated:
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+      break;
+    case WhileHeld::stopped:
+      ASSERT_TRUE(stoppedBy(status, SIGTSTP)) << "status " << status;
+      continueAndPressKey(session, session.settingsAtStart());
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile,
+                         TerminalForegroundHeld,
+                         testing::Values(ForegroundHeld{{"KeyTyped"}, WhileHeld::keyTyped},
+                                         ForegroundHeld{{"Terminated"}, WhileHeld::terminated},
+                                         ForegroundHeld{{"Stopped"}, WhileHeld::stopped}),
+                         caseName);
+
+// Holds under strace: each opens one window of the wait, long enough for a
+// signal to come in it every time.
+
+// The first stop's change of the settings is held on its way back, and a
+// second stop comes meanwhile; each stop is continued in the foreground.
+TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
+  TerminalSession session{
+      underStrace({"-e", "inject=ioctl:delay_exit=300000"}, underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  kill(session.pid(), SIGTTOU);
+  ASSERT_TRUE(session.waitForEchoOn());
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ioctl, 10s));
+  kill(session.pid(), SIGTTOU);
+  int lastChange = 0;
+  const std::atomic<bool> noMoreSignals{true};
+  ASSERT_TRUE(followStopsUntilQuiet(session, false, noMoreSignals, lastChange, 2s));
+  EXPECT_TRUE(stoppedBy(lastChange, SIGTTOU)) << "last change " << lastChange;
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
+struct HeldContinue : NamedCase<HeldContinue> {
+  std::string injection;
+  long systemCall;
+};
+
+class TerminalHeldContinue : public testing::TestWithParam<HeldContinue> {};
+
+// A continue that comes once the settings are back for a stop, while the
+// stop is still on its way, leaves the wait running. Each row holds one
+// call that a stop may be on its way in; a build that does not make the
+// call still gets the continue at that point of the stop, or just after it.
+TEST_P(TerminalHeldContinue, LeavesTheWaitRunning) {
+  TerminalSession session{underStrace({"-e", GetParam().injection}, underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  kill(session.pid(), SIGTSTP);
+  ASSERT_TRUE(session.waitForEchoOn());
+  const bool held = session.waitUntilInSystemCall(GetParam().systemCall, 1s);
+  kill(session.pid(), SIGCONT);
+  int lastChange = 0;
+  const std::atomic<bool> noMoreSignals{true};
+  ASSERT_TRUE(followStopsUntilQuiet(session, true, noMoreSignals, lastChange, 2s));
+  ASSERT_FALSE(session.isStopped())
+      << "left stopped after its continue; held: " << held << ", last change " << lastChange;
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds,
+                         TerminalHeldContinue,
+                         testing::Values(HeldContinue{{"WhileTheStopIsSent"},
+                                                      "inject=kill:delay_enter=500000:when=1",
+                                                      SYS_kill},
+                                         HeldContinue{{"WhileTheStopIsLetIn"},
+                                                      "inject=rt_sigprocmask:delay_enter=300000",
+                                                      SYS_rt_sigprocmask}),
+                         caseName);
+
+struct AfterTheWait : NamedCase<AfterTheWait> {
+  int signalNumber;
+};
+
+class TerminalAfterTheWait : public testing::TestWithParam<AfterTheWait> {};
+
+// After the key the program's own signal actions and mask are back: while
+// the lost-output line waits on a terminal whose output is suspended, a
+// continue changes nothing, and SIGTERM ends the run at once.
+TEST_P(TerminalAfterTheWait, SignalsMeetTheProgramsOwnActions) {
+  TerminalSession session{withOutputToFullDevice(ownSession())};
+  session.type("5\n");
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.suspendOutput(true);
+  session.type("x");
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_write, 10s));
+  kill(session.pid(), GetParam().signalNumber);
+  if (GetParam().signalNumber == SIGTERM) {
+    const int status = session.waitForEnd();
+    session.suspendOutput(false);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  } else {
+    EXPECT_TRUE(session.unchangedFor(300ms));
+    EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+    session.suspendOutput(false);
+    const int status = session.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+  }
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals,
+                         TerminalAfterTheWait,
+                         testing::Values(AfterTheWait{{"Continue"}, SIGCONT},
+                                         AfterTheWait{{"Terminate"}, SIGTERM}),
+                         caseName);
 
 // The line about lost output is shown in UTF-8 where standard error is a
 // terminal, like every other text.

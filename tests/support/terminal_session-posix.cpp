@@ -13,8 +13,10 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -71,6 +73,10 @@ SessionStart withTerminalNotControlling(SessionStart start) {
   start.terminalNotControlling = true;
   return start;
 }
+SessionStart underStrace(std::vector<std::string> options, SessionStart start) {
+  start.straceOptions = std::move(options);
+  return start;
+}
 
 TerminalSession::TerminalSession(SessionStart start) : start(start) {
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
@@ -82,9 +88,13 @@ TerminalSession::TerminalSession(SessionStart start) : start(start) {
   tcgetattr(slave, &settingsBefore);
   std::array<int, 2> commandPipe{};
   std::array<int, 2> reportPipe{};
-  if (pipe(commandPipe.data()) != 0 || pipe(reportPipe.data()) != 0) {
+  std::array<int, 2> helperDonePipe{};
+  if (pipe(commandPipe.data()) != 0 || pipe(reportPipe.data()) != 0 ||
+      pipe2(helperDonePipe.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("no pipes");
   }
+  helperDoneInput = helperDonePipe[0];
+  helperDoneOutput = helperDonePipe[1];
   const std::string path = silniaProgramPath();
   child = fork();
   if (child == 0) {
@@ -111,7 +121,8 @@ TerminalSession::~TerminalSession() {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
-  for (const int descriptor : {master, slave, commands, reports}) {
+  for (const int descriptor :
+       {master, slave, commands, reports, helperDoneInput, helperDoneOutput}) {
     close(descriptor);
   }
 }
@@ -139,10 +150,10 @@ void TerminalSession::type(const std::string& keys) const {
 
 void TerminalSession::tellShell(char command) const { ASSERT_EQ(write(commands, &command, 1), 1); }
 
-bool TerminalSession::waitForEchoOff() const {
+bool TerminalSession::waitForEcho(bool on) const {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
-    if ((settings().c_lflag & ECHO) == 0) {
+    if (((settings().c_lflag & ECHO) != 0) == on) {
       return true;
     }
     std::this_thread::sleep_for(10ms);
@@ -183,15 +194,65 @@ bool TerminalSession::unchangedFor(std::chrono::milliseconds time) {
   return waitpid(child, &status, WNOHANG | WUNTRACED) == 0;
 }
 
-// The state follows the name in brackets, which may itself hold brackets.
-bool TerminalSession::isStopped() const {
-  std::ifstream stat{"/proc/" + std::to_string(program) + "/stat"};
-  const std::string line{std::istreambuf_iterator<char>{stat}, std::istreambuf_iterator<char>{}};
+namespace {
+
+std::string procFile(pid_t process, const char* name) {
+  std::ifstream file{"/proc/" + std::to_string(process) + "/" + name};
+  return {std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
+}
+
+// The fields after the name in brackets, which may itself hold brackets:
+// the state first.
+std::vector<std::string> statFields(pid_t process) {
+  const std::string line = procFile(process, "stat");
   const std::size_t nameEnd = line.rfind(')');
-  if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) {
+  if (nameEnd == std::string::npos) {
     throw std::runtime_error("no state of the program in /proc");
   }
-  return line[nameEnd + 2] == 'T';
+  std::istringstream rest{line.substr(nameEnd + 1)};
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) {
+    fields.push_back(field);
+  }
+  if (fields.size() < 13) {
+    throw std::runtime_error("a short stat of the program in /proc");
+  }
+  return fields;
+}
+
+}  // namespace
+
+// Stopped by a signal, or held by a tracer (t), as a stop under strace is.
+bool TerminalSession::isStopped() const {
+  const std::string state = statFields(program).front();
+  return state == "T" || state == "t";
+}
+
+bool TerminalSession::waitUntilInSystemCall(long systemCall, std::chrono::milliseconds time) const {
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::istringstream call{procFile(program, "syscall")};
+    long number = -1;
+    if (call >> number && number == systemCall) {
+      return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// utime and stime, the 14th and 15th fields of stat, in clock ticks.
+std::chrono::milliseconds TerminalSession::cpuTime() const {
+  const std::vector<std::string> fields = statFields(program);
+  const long ticks = std::stol(fields[11]) + std::stol(fields[12]);
+  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+bool TerminalSession::waitForHelperDone() const {
+  pollfd done{helperDoneInput, POLLIN, 0};
+  char byte = 0;
+  return poll(&done, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) > 0 &&
+         read(helperDoneInput, &byte, 1) == 1;
 }
 
 termios TerminalSession::settings() const {
@@ -202,6 +263,10 @@ termios TerminalSession::settings() const {
 
 void TerminalSession::changeSettings(const termios& changed) const {
   tcsetattr(slave, TCSANOW, &changed);
+}
+
+void TerminalSession::suspendOutput(bool suspended) const {
+  tcflow(slave, suspended ? TCOOFF : TCOON);
 }
 
 std::string TerminalSession::unreadLine() const {
@@ -303,6 +368,11 @@ void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) const {
         takeTerminalForOwnGroup();
       }
       break;
+    case shell::otherGroupHoldsTerminal:
+      if (fork() == 0) {
+        holdTerminalForOwnGroup(job);
+      }
+      break;
     case shell::otherGroupEnds:
       kill(otherGroup, SIGKILL);
       waitpid(otherGroup, nullptr, 0);
@@ -320,6 +390,19 @@ void TerminalSession::takeTerminalForOwnGroup() const {
   for (;;) {
     pause();
   }
+}
+
+// Ends by itself, and outlives the shell: a shell that ends with its job
+// hangs up the group in the foreground.
+void TerminalSession::holdTerminalForOwnGroup(pid_t job) const {
+  std::signal(SIGTTOU, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
+  setpgid(0, 0);
+  tcsetpgrp(slave, getpgrp());
+  std::this_thread::sleep_for(shell::foregroundHeld);
+  tcsetpgrp(slave, job);
+  const char done = 'D';
+  _exit(write(helperDoneOutput, &done, 1) == 1 ? 0 : 1);
 }
 
 void TerminalSession::writeReport(int reportOutput, int value) {
@@ -364,7 +447,31 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
   if (start.inputNonBlocking) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
   }
+  if (!start.straceOptions.empty()) {
+    execUnderStrace(path, start.straceOptions);
+  }
   execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// -DDD: strace traces from a session of its own, so that the program keeps
+// its process, its parent and its group, and no signal to the group reaches
+// strace. LeakSanitizer cannot work under strace's ptrace.
+void TerminalSession::execUnderStrace(const std::string& path,
+                                      const std::vector<std::string>& options) {
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  const std::string withoutLeaks =
+      std::string(sanitizerOptions == nullptr ? "" : sanitizerOptions) + ":detect_leaks=0";
+  setenv("ASAN_OPTIONS", withoutLeaks.c_str(), 1);
+  std::vector<std::string> words{"strace", "-DDD", "-o", "/dev/null"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back(path);
+  std::vector<char*> arguments;
+  for (std::string& word : words) {
+    arguments.push_back(word.data());
+  }
+  arguments.push_back(nullptr);
+  execvp("strace", arguments.data());
   _exit(127);
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace terminal {
 
@@ -36,6 +37,9 @@ struct SessionStart {
   // program, which leads a session without one, as a launcher that passes a
   // terminal on may start it. Only with the program's own session.
   bool terminalNotControlling = false;
+  // Where not empty, the program runs under strace with these options,
+  // which hold or fail its system calls; it keeps its process.
+  std::vector<std::string> straceOptions{};
 };
 
 // The starts the tests use, by name. The two shells are the harness's own;
@@ -50,6 +54,7 @@ SessionStart withOutputToFullDevice(SessionStart start);
 SessionStart withNonBlockingInput(SessionStart start);
 SessionStart withNonCanonicalInput(SessionStart start);
 SessionStart withTerminalNotControlling(SessionStart start);
+SessionStart underStrace(std::vector<std::string> options, SessionStart start);
 
 // A small job-control shell: it reports each change of the job that
 // waitpid(WUNTRACED) shows, takes the foreground back when the job stops,
@@ -62,6 +67,11 @@ constexpr char terminate = 'K';   // kill %1: SIGTERM, then SIGCONT
 // the foreground, with SIGTTOU ignored; and its end, by SIGKILL.
 constexpr char otherGroupTakesTerminal = 'T';
 constexpr char otherGroupEnds = 'E';
+// A helper that takes the foreground for a group of its own, holds it for
+// `foregroundHeld`, gives it back to the job and says so
+// (TerminalSession::waitForHelperDone).
+constexpr char otherGroupHoldsTerminal = 'H';
+constexpr std::chrono::milliseconds foregroundHeld{1500};
 }  // namespace shell
 
 class TerminalSession {
@@ -81,7 +91,8 @@ class TerminalSession {
 
   void tellShell(char command) const;
 
-  [[nodiscard]] bool waitForEchoOff() const;
+  [[nodiscard]] bool waitForEchoOff() const { return waitForEcho(false); }
+  [[nodiscard]] bool waitForEchoOn() const { return waitForEcho(true); }
 
   // The next change of the program as waitpid(WUNTRACED) reports it: a
   // stop or its end. -1 on timeout.
@@ -100,6 +111,9 @@ class TerminalSession {
 
   void changeSettings(const termios& changed) const;
 
+  // Suspends the terminal's output, as Ctrl+S does, or lets it go on.
+  void suspendOutput(bool suspended) const;
+
   // The next line typed that nobody has read, as the shell would read it.
   [[nodiscard]] std::string unreadLine() const;
 
@@ -108,15 +122,29 @@ class TerminalSession {
   // Waits until a group other than the program's has the foreground.
   [[nodiscard]] bool waitForOtherForeground() const;
 
+  // Waits until the helper that held the foreground has given it back.
+  [[nodiscard]] bool waitForHelperDone() const;
+
+  // Waits until the program is in that system call, blocked there or held
+  // by strace; false after `time`.
+  [[nodiscard]] bool waitUntilInSystemCall(long systemCall, std::chrono::milliseconds time) const;
+
+  // The CPU time the program has used so far.
+  [[nodiscard]] std::chrono::milliseconds cpuTime() const;
+
   [[nodiscard]] pid_t pid() const { return program; }
   [[nodiscard]] const termios& settingsAtStart() const { return settingsBefore; }
 
  private:
   // Echo stays on, so that the line and the byte after it are shown.
+  [[nodiscard]] bool waitForEcho(bool on) const;
   static void leaveNonCanonical(int terminal);
+  [[noreturn]] static void execUnderStrace(const std::string& path,
+                                           const std::vector<std::string>& options);
   [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput);
   void obey(char letter, pid_t job, pid_t& otherGroup) const;
   [[noreturn]] void takeTerminalForOwnGroup() const;
+  [[noreturn]] void holdTerminalForOwnGroup(pid_t job) const;
   static void writeReport(int reportOutput, int value);
   [[nodiscard]] int readReport() const;
   [[noreturn]] void becomeProgramOnTerminal(const std::string& path) const;
@@ -127,6 +155,8 @@ class TerminalSession {
   int slave = -1;
   int commands = -1;
   int reports = -1;
+  int helperDoneInput = -1;
+  int helperDoneOutput = -1;
   pid_t child = -1;    // the program, or the shell that runs it
   pid_t program = -1;  // the program
   termios settingsBefore{};
