@@ -11,7 +11,17 @@ namespace {
 // False if the system cannot wait on standard input at all.
 bool waitUntilReadable() {
   pollfd standardInput{STDIN_FILENO, POLLIN, 0};
-  return poll(&standardInput, 1, -1) >= 0 || errno == EINTR;
+  while (poll(&standardInput, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool inputIsTerminal() {
+  static const bool terminal = isatty(STDIN_FILENO) != 0;
+  return terminal;
 }
 
 // Waits until standard output takes bytes again; false where the next write
@@ -67,7 +77,14 @@ int closeStandardOutput() { return close(STDOUT_FILENO) == 0 ? 0 : errno; }
 // A launcher, or a program that shared the terminal and crashed, may leave
 // standard input non-blocking; its flags belong to whoever shares the file,
 // so the read waits instead of changing them.
+//
+// A terminal left non-canonical with MIN 0 and TIME 0 returns 0 at once
+// while nothing is typed, which is no end of the input: there the read
+// waits for poll first, and 0 after that is the end (Ctrl+D).
 InputRead readStandardInput(char* bytes, std::size_t size) {
+  if (inputIsTerminal() && !waitUntilReadable()) {
+    return {0, errno};
+  }
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, bytes, size);
     if (count >= 0) {

@@ -105,6 +105,25 @@ TEST(Terminal, KeyReadWithTheLineEndsTheRunWithTheSettingsAsFound) {
   EXPECT_EQ(session.unreadInput(), 0);
 }
 
+// Left non-canonical with MIN 0 and TIME 0, the terminal returns from a read
+// at once while nothing is typed: the line is waited for all the same.
+TEST(Terminal, LineIsWaitedForOnATerminalThatReadsNothingAtOnce) {
+  TerminalSession session{withMinZeroTimeZero(ownSession())};
+  ASSERT_TRUE(session.readUntil(shownPrompt()));
+  EXPECT_TRUE(session.unchangedFor(300ms));
+  session.type("7\n");
+  const std::string shownResult =
+      expected::terminalForm(expected::resultLine("7", "5040") + expected::closingNotice());
+  ASSERT_TRUE(session.readUntil(shownResult));
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "7^J" + shownResult);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
 // An idle wait sleeps: seconds of it cost next to no CPU time.
 TEST(Terminal, IdleKeyWaitCostsNoCpuTime) {
   TerminalSession session;

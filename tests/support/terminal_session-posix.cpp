@@ -73,6 +73,10 @@ SessionStart withTerminalNotControlling(SessionStart start) {
   start.terminalNotControlling = true;
   return start;
 }
+SessionStart withMinZeroTimeZero(SessionStart start) {
+  start.inputMinZeroTimeZero = true;
+  return start;
+}
 SessionStart underStrace(std::vector<std::string> options, SessionStart start) {
   start.straceOptions = std::move(options);
   return start;
@@ -82,8 +86,8 @@ TerminalSession::TerminalSession(SessionStart start) : start(start) {
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
-  if (start.inputNonCanonical) {
-    leaveNonCanonical(slave);
+  if (start.inputNonCanonical || start.inputMinZeroTimeZero) {
+    leaveNonCanonical(slave, start.inputMinZeroTimeZero ? 0 : 1);
   }
   tcgetattr(slave, &settingsBefore);
   std::array<int, 2> commandPipe{};
@@ -297,11 +301,11 @@ bool TerminalSession::waitForOtherForeground() const {
   return false;
 }
 
-void TerminalSession::leaveNonCanonical(int terminal) {
+void TerminalSession::leaveNonCanonical(int terminal, cc_t leastBytes) {
   termios settings{};
   tcgetattr(terminal, &settings);
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VMIN] = leastBytes;
   settings.c_cc[VTIME] = 0;
   tcsetattr(terminal, TCSANOW, &settings);
 }

@@ -37,6 +37,9 @@ struct SessionStart {
   // program, which leads a session without one, as a launcher that passes a
   // terminal on may start it. Only with the program's own session.
   bool terminalNotControlling = false;
+  // The terminal left non-canonical with MIN 0 and TIME 0, so that a read
+  // returns at once while nothing is typed.
+  bool inputMinZeroTimeZero = false;
   // Where not empty, the program runs under strace with these options,
   // which hold or fail its system calls; it keeps its process.
   std::vector<std::string> straceOptions{};
@@ -54,6 +57,7 @@ SessionStart withOutputToFullDevice(SessionStart start);
 SessionStart withNonBlockingInput(SessionStart start);
 SessionStart withNonCanonicalInput(SessionStart start);
 SessionStart withTerminalNotControlling(SessionStart start);
+SessionStart withMinZeroTimeZero(SessionStart start);
 SessionStart underStrace(std::vector<std::string> options, SessionStart start);
 
 // A small job-control shell: it reports each change of the job that
@@ -138,7 +142,7 @@ class TerminalSession {
  private:
   // Echo stays on, so that the line and the byte after it are shown.
   [[nodiscard]] bool waitForEcho(bool on) const;
-  static void leaveNonCanonical(int terminal);
+  static void leaveNonCanonical(int terminal, cc_t leastBytes);
   [[noreturn]] static void execUnderStrace(const std::string& path,
                                            const std::vector<std::string>& options);
   [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput);
