@@ -113,7 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"SignAtTheEndOfAPiece"}, std::string(pieceBytes - 1, ' ') + "-5\nq", "-5", "q"},
         LineCase{
             {"LineFillsOnePieceThenLineFeed"}, std::string(pieceBytes - 1, ' ') + "7\nq", "7", "q"},
-        LineCase{{"LineOneByteLongerThanAPiece"}, std::string(pieceBytes, ' ') + "7\nq", "7", "q"}),
+        LineCase{{"LineOneByteLongerThanAPiece"}, std::string(pieceBytes, ' ') + "7\nq", "7", "q"},
+        // The zeros' last step ends exactly where a piece ends.
+        LineCase{{"BlanksSignThenLongRunOfZeros"},
+                 std::string(30, ' ') + "+" + std::string(20000, '0') + "5\nq",
+                 "+5",
+                 "q"}),
     caseName);
 
 }  // namespace
