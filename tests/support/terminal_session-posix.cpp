@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "program_run.h"
 
@@ -56,7 +57,9 @@ SessionStart withSignalIgnored(int signalNumber, SessionStart start) {
   start.ignoredSignal = signalNumber;
   return start;
 }
-SessionStart withCtrlZIgnored(SessionStart start) { return withSignalIgnored(SIGTSTP, start); }
+SessionStart withCtrlZIgnored(SessionStart start) {
+  return withSignalIgnored(SIGTSTP, std::move(start));
+}
 SessionStart withOutputToFullDevice(SessionStart start) {
   start.outputToFullDevice = true;
   return start;
@@ -82,7 +85,7 @@ SessionStart underStrace(std::vector<std::string> options, SessionStart start) {
   return start;
 }
 
-TerminalSession::TerminalSession(SessionStart start) : start(start) {
+TerminalSession::TerminalSession(const SessionStart& start) : start(start) {
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
@@ -471,6 +474,7 @@ void TerminalSession::execUnderStrace(const std::string& path,
   words.insert(words.end(), options.begin(), options.end());
   words.push_back(path);
   std::vector<char*> arguments;
+  arguments.reserve(words.size() + 1);
   for (std::string& word : words) {
     arguments.push_back(word.data());
   }

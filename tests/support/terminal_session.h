@@ -80,7 +80,7 @@ constexpr std::chrono::milliseconds foregroundHeld{1500};
 
 class TerminalSession {
  public:
-  explicit TerminalSession(SessionStart start = {});
+  explicit TerminalSession(const SessionStart& start = {});
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   ~TerminalSession();
