@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,22 @@ TEST(Terminal, KeyReadWithTheLineEndsTheRunWithTheSettingsAsFound) {
   EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5^Jx" + shownResultForFive());
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
   EXPECT_EQ(session.unreadInput(), 0);
+}
+
+// The key that came with the line has its tail too: the rest of an arrow
+// key that comes soon after is swallowed, not left for the shell.
+TEST(Terminal, RestOfAKeyReadWithTheLineIsSwallowed) {
+  TerminalSession session{withNonCanonicalInput(ownSession())};
+  ASSERT_TRUE(session.readUntil(shownPrompt()));
+  session.type("5\n\033");
+  std::this_thread::sleep_for(10ms);
+  session.type("[A");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  session.type("\n");
+  EXPECT_EQ(session.unreadLine(), "\n");
 }
 
 // Left non-canonical with MIN 0 and TIME 0, the terminal returns from a read
@@ -336,8 +353,11 @@ TEST(TerminalJobControl, TerminatedWhileStoppedEndsBySigtermAndLeavesTheTerminal
 
 // Under a shell that leaves the settings as the job left them, so that
 // nothing but the program could change them.
-TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUntouched) {
-  TerminalSession session{underShellLeavingSettings()};
+class TerminalContinuedInTheBackground : public testing::TestWithParam<NamedStart> {};
+
+// A continue ignored at the start is the program's to handle all the same.
+TEST_P(TerminalContinuedInTheBackground, StopsBySigttinWithTheSettingsUntouched) {
+  TerminalSession session{GetParam().start};
   termios shellSettings{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, shellSettings));
 
@@ -347,6 +367,14 @@ TEST(TerminalJobControl, ContinuedInTheBackgroundStopsBySigttinWithTheSettingsUn
   EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
   continueAndPressKey(session, shellSettings);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    TerminalContinuedInTheBackground,
+    testing::Values(NamedStart{{"UnderDash"}, underShellLeavingSettings()},
+                    NamedStart{{"ContinueIgnoredAtTheStart"},
+                               withSignalIgnored(SIGCONT, underShellLeavingSettings())}),
+    caseName);
 
 // The settings a stop could not put back, because another process group
 // owned the terminal then, are still the ones given back at the end.
@@ -371,6 +399,30 @@ TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTh
   const termios changed = withOtherEraseKey(session.settingsAtStart());
   session.changeSettings(changed);
   continueAndPressKey(session, changed);
+}
+
+// A terminal that an earlier program left raw, without line editing and
+// echo, already looks like key mode: settings changed while the run is
+// stopped are still the ones given back at the end. The run is seen asleep
+// in its wait, since no change of echo shows it.
+TEST(TerminalJobControl, SettingChangedWhileStoppedOnARawTerminalIsTheOneRestoredAtTheEnd) {
+  TerminalSession session{withRawInput(underShellRestoringSettings())};
+  ASSERT_TRUE(session.readUntil(shownPrompt()));
+  session.type("5\n");
+  ASSERT_TRUE(session.readUntil(shownResultForFive()));
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ppoll, 10s));
+  session.type("\x1a");
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+  const termios changed = withOtherEraseKey(session.settingsAtStart());
+  session.changeSettings(changed);
+  session.tellShell(shell::foreground);
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ppoll, 10s));
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + shownResultForFive());
+  EXPECT_TRUE(sameSettings(session.settings(), changed));
 }
 
 struct OtherStop : NamedCase<OtherStop> {
@@ -418,19 +470,19 @@ INSTANTIATE_TEST_SUITE_P(
         OtherStop{{"StopAfterCtrlZUnderBash"}, SIGSTOP, underShellRestoringSettings(), 2, SIGTSTP}),
     caseName);
 
-struct StopWithoutEffect : NamedCase<StopWithoutEffect> {
+struct SignalWithoutEffect : NamedCase<SignalWithoutEffect> {
   SessionStart start;
   std::string typed;     // empty: the signal is sent with kill
   int signalNumber = 0;  // with kill
 };
 
-class TerminalStopWithoutEffect : public testing::TestWithParam<StopWithoutEffect> {};
+class TerminalSignalWithoutEffect : public testing::TestWithParam<SignalWithoutEffect> {};
 
-// A stop that the run was started with ignored stays ignored; and where the
-// run's process group is orphaned (started straight from a terminal
-// emulator), the kernel discards Ctrl+Z. Either way the wait goes on in key
-// mode.
-TEST_P(TerminalStopWithoutEffect, LeavesTheWaitInKeyMode) {
+// A signal that the run was started with ignored stays ignored, a stop or
+// one that would end it; and where the run's process group is orphaned
+// (started straight from a terminal emulator), the kernel discards Ctrl+Z.
+// Either way the wait goes on in key mode.
+TEST_P(TerminalSignalWithoutEffect, LeavesTheWaitInKeyMode) {
   TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   if (GetParam().typed.empty()) {
@@ -443,20 +495,22 @@ TEST_P(TerminalStopWithoutEffect, LeavesTheWaitInKeyMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stops,
-    TerminalStopWithoutEffect,
-    testing::Values(StopWithoutEffect{{"TerminalOutputIgnored"},
-                                      withSignalIgnored(SIGTTOU, underShellLeavingSettings()),
-                                      "",
-                                      SIGTTOU},
-                    StopWithoutEffect{{"TerminalInputIgnored"},
-                                      withSignalIgnored(SIGTTIN, underShellLeavingSettings()),
-                                      "",
-                                      SIGTTIN},
-                    StopWithoutEffect{{"CtrlZIgnoredUnderBash"},
-                                      withCtrlZIgnored(underShellRestoringSettings()),
-                                      "\x1a"},
-                    StopWithoutEffect{{"CtrlZInAnOrphanedRun"}, ownSession(), "\x1a"}),
+    Signals,
+    TerminalSignalWithoutEffect,
+    testing::Values(
+        SignalWithoutEffect{{"TerminalOutputIgnored"},
+                            withSignalIgnored(SIGTTOU, underShellLeavingSettings()),
+                            "",
+                            SIGTTOU},
+        SignalWithoutEffect{{"TerminalInputIgnored"},
+                            withSignalIgnored(SIGTTIN, underShellLeavingSettings()),
+                            "",
+                            SIGTTIN},
+        SignalWithoutEffect{
+            {"CtrlZIgnoredUnderBash"}, withCtrlZIgnored(underShellRestoringSettings()), "\x1a"},
+        SignalWithoutEffect{{"CtrlZInAnOrphanedRun"}, ownSession(), "\x1a"},
+        SignalWithoutEffect{{"HangUpIgnored"}, withSignalIgnored(SIGHUP, ownSession()), "", SIGHUP},
+        SignalWithoutEffect{{"CtrlCIgnored"}, withSignalIgnored(SIGINT, ownSession()), "\x03"}),
     caseName);
 
 struct StopBurst : NamedCase<StopBurst> {
@@ -638,6 +692,23 @@ INSTANTIATE_TEST_SUITE_P(Meanwhile,
                                          ForegroundHeld{{"Stopped"}, WhileHeld::stopped}),
                          caseName);
 
+// Settings that are no longer exactly the run's key mode are another
+// program's, which the run leaves alone while that program holds the
+// foreground; at the end it gives back its own.
+TEST(TerminalForegroundChanged, LeavesAnotherProgramsSettingsAloneWhileItHoldsTheForeground) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  const termios keyMode = session.settings();
+  session.tellShell(shell::otherGroupChangesAndHoldsTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  const termios changed = session.settings();
+  ASSERT_FALSE(sameSettings(changed, keyMode));
+  EXPECT_TRUE(session.unchangedFor(600ms));
+  EXPECT_TRUE(sameSettings(session.settings(), changed));
+  ASSERT_TRUE(session.waitForHelperDone());
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
 // Holds under strace: each opens one window of the wait, long enough for a
 // signal to come in it every time.
 
@@ -656,6 +727,22 @@ TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
   ASSERT_TRUE(followStopsUntilQuiet(session, false, noMoreSignals, lastChange, 2s));
   EXPECT_TRUE(stoppedBy(lastChange, SIGTTOU)) << "last change " << lastChange;
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
+// A failed read of the key ends the wait as the end of the input does, at
+// once, though every read after it fails too: the status stays 0 and
+// nothing more is shown.
+TEST(TerminalHeldStop, KeyReadErrorEndsTheWait) {
+  TerminalSession session{
+      underStrace({"-P", "{terminal}", "-e", "trace=read", "-e", "inject=read:error=EIO:when=2+"},
+                  ownSession())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
 struct HeldContinue : NamedCase<HeldContinue> {
@@ -700,16 +787,23 @@ struct AfterTheWait : NamedCase<AfterTheWait> {
 
 class TerminalAfterTheWait : public testing::TestWithParam<AfterTheWait> {};
 
-// After the key the program's own signal actions and mask are back: while
-// the lost-output line waits on a terminal whose output is suspended, a
-// continue changes nothing, and SIGTERM ends the run at once.
+// After the key the program's own signal actions and mask are back, and the
+// wait has left no descriptor open: while the lost-output line waits on a
+// terminal whose output is suspended, a continue changes nothing, and
+// SIGTERM ends the run at once.
 TEST_P(TerminalAfterTheWait, SignalsMeetTheProgramsOwnActions) {
   TerminalSession session{withOutputToFullDevice(ownSession())};
+  // Asleep until the line comes.
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_poll, 10s));
+  std::set<int> openAfterTheWait = session.openDescriptors();
+  // Closed at the end, before the line.
+  openAfterTheWait.erase(STDOUT_FILENO);
   session.type("5\n");
   ASSERT_TRUE(session.waitForEchoOff());
   session.suspendOutput(true);
   session.type("x");
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_write, 10s));
+  EXPECT_EQ(session.openDescriptors(), openAfterTheWait);
   kill(session.pid(), GetParam().signalNumber);
   if (GetParam().signalNumber == SIGTERM) {
     const int status = session.waitForEnd();

@@ -14,8 +14,10 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -80,6 +82,10 @@ SessionStart withMinZeroTimeZero(SessionStart start) {
   start.inputMinZeroTimeZero = true;
   return start;
 }
+SessionStart withRawInput(SessionStart start) {
+  start.inputRaw = true;
+  return start;
+}
 SessionStart underStrace(std::vector<std::string> options, SessionStart start) {
   start.straceOptions = std::move(options);
   return start;
@@ -89,8 +95,8 @@ TerminalSession::TerminalSession(const SessionStart& start) : start(start) {
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
-  if (start.inputNonCanonical || start.inputMinZeroTimeZero) {
-    leaveNonCanonical(slave, start.inputMinZeroTimeZero ? 0 : 1);
+  if (start.inputNonCanonical || start.inputMinZeroTimeZero || start.inputRaw) {
+    leaveNonCanonical(slave, start.inputMinZeroTimeZero ? 0 : 1, !start.inputRaw);
   }
   tcgetattr(slave, &settingsBefore);
   std::array<int, 2> commandPipe{};
@@ -248,6 +254,15 @@ bool TerminalSession::waitUntilInSystemCall(long systemCall, std::chrono::millis
   return false;
 }
 
+std::set<int> TerminalSession::openDescriptors() const {
+  std::set<int> open;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd")) {
+    open.insert(std::stoi(entry.path().filename().string()));
+  }
+  return open;
+}
+
 // utime and stime, the 14th and 15th fields of stat, in clock ticks.
 std::chrono::milliseconds TerminalSession::cpuTime() const {
   const std::vector<std::string> fields = statFields(program);
@@ -270,6 +285,22 @@ termios TerminalSession::settings() const {
 
 void TerminalSession::changeSettings(const termios& changed) const {
   tcsetattr(slave, TCSANOW, &changed);
+}
+
+void TerminalSession::hangUp() {
+  close(master);
+  master = -1;
+}
+
+bool TerminalSession::waitForSettings(const termios& wanted) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (sameSettings(settings(), wanted)) {
+      return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
 }
 
 void TerminalSession::suspendOutput(bool suspended) const {
@@ -304,10 +335,10 @@ bool TerminalSession::waitForOtherForeground() const {
   return false;
 }
 
-void TerminalSession::leaveNonCanonical(int terminal, cc_t leastBytes) {
+void TerminalSession::leaveNonCanonical(int terminal, cc_t leastBytes, bool echo) {
   termios settings{};
   tcgetattr(terminal, &settings);
-  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  settings.c_lflag &= ~static_cast<tcflag_t>(echo ? ICANON : ICANON | ECHO);
   settings.c_cc[VMIN] = leastBytes;
   settings.c_cc[VTIME] = 0;
   tcsetattr(terminal, TCSANOW, &settings);
@@ -376,8 +407,9 @@ void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) const {
       }
       break;
     case shell::otherGroupHoldsTerminal:
+    case shell::otherGroupChangesAndHoldsTerminal:
       if (fork() == 0) {
-        holdTerminalForOwnGroup(job);
+        holdTerminalForOwnGroup(job, letter == shell::otherGroupChangesAndHoldsTerminal);
       }
       break;
     case shell::otherGroupEnds:
@@ -401,9 +433,15 @@ void TerminalSession::takeTerminalForOwnGroup() const {
 
 // Ends by itself, and outlives the shell: a shell that ends with its job
 // hangs up the group in the foreground.
-void TerminalSession::holdTerminalForOwnGroup(pid_t job) const {
+void TerminalSession::holdTerminalForOwnGroup(pid_t job, bool changeEraseKey) const {
   std::signal(SIGTTOU, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
+  if (changeEraseKey) {
+    termios changed{};
+    tcgetattr(slave, &changed);
+    changed.c_cc[VERASE] = changed.c_cc[VERASE] == '\b' ? '\x7f' : '\b';
+    tcsetattr(slave, TCSANOW, &changed);
+  }
   setpgid(0, 0);
   tcsetpgrp(slave, getpgrp());
   std::this_thread::sleep_for(shell::foregroundHeld);
@@ -471,7 +509,9 @@ void TerminalSession::execUnderStrace(const std::string& path,
       std::string(sanitizerOptions == nullptr ? "" : sanitizerOptions) + ":detect_leaks=0";
   setenv("ASAN_OPTIONS", withoutLeaks.c_str(), 1);
   std::vector<std::string> words{"strace", "-DDD", "-o", "/dev/null"};
-  words.insert(words.end(), options.begin(), options.end());
+  for (const std::string& option : options) {
+    words.push_back(option == "{terminal}" ? ttyname(STDIN_FILENO) : option);
+  }
   words.push_back(path);
   std::vector<char*> arguments;
   arguments.reserve(words.size() + 1);

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,11 @@ struct SessionStart {
   // The terminal left non-canonical with MIN 0 and TIME 0, so that a read
   // returns at once while nothing is typed.
   bool inputMinZeroTimeZero = false;
+  // The terminal left raw: non-canonical and without echo.
+  bool inputRaw = false;
   // Where not empty, the program runs under strace with these options,
-  // which hold or fail its system calls; it keeps its process.
+  // which hold or fail its system calls; it keeps its process. An option
+  // "{terminal}" stands for the terminal's path.
   std::vector<std::string> straceOptions{};
 };
 
@@ -58,6 +62,7 @@ SessionStart withNonBlockingInput(SessionStart start);
 SessionStart withNonCanonicalInput(SessionStart start);
 SessionStart withTerminalNotControlling(SessionStart start);
 SessionStart withMinZeroTimeZero(SessionStart start);
+SessionStart withRawInput(SessionStart start);
 SessionStart underStrace(std::vector<std::string> options, SessionStart start);
 
 // A small job-control shell: it reports each change of the job that
@@ -76,6 +81,9 @@ constexpr char otherGroupEnds = 'E';
 // (TerminalSession::waitForHelperDone).
 constexpr char otherGroupHoldsTerminal = 'H';
 constexpr std::chrono::milliseconds foregroundHeld{1500};
+// The same, but the helper first gives the key mode it finds another erase
+// key, while the job still has the foreground.
+constexpr char otherGroupChangesAndHoldsTerminal = 'J';
 }  // namespace shell
 
 class TerminalSession {
@@ -118,6 +126,12 @@ class TerminalSession {
   // Suspends the terminal's output, as Ctrl+S does, or lets it go on.
   void suspendOutput(bool suspended) const;
 
+  // Hangs the terminal up, as closing a terminal emulator's window does.
+  void hangUp();
+
+  // Waits until the terminal has these settings.
+  [[nodiscard]] bool waitForSettings(const termios& wanted) const;
+
   // The next line typed that nobody has read, as the shell would read it.
   [[nodiscard]] std::string unreadLine() const;
 
@@ -133,6 +147,8 @@ class TerminalSession {
   // by strace; false after `time`.
   [[nodiscard]] bool waitUntilInSystemCall(long systemCall, std::chrono::milliseconds time) const;
 
+  [[nodiscard]] std::set<int> openDescriptors() const;
+
   // The CPU time the program has used so far.
   [[nodiscard]] std::chrono::milliseconds cpuTime() const;
 
@@ -142,13 +158,13 @@ class TerminalSession {
  private:
   // Echo stays on, so that the line and the byte after it are shown.
   [[nodiscard]] bool waitForEcho(bool on) const;
-  static void leaveNonCanonical(int terminal, cc_t leastBytes);
+  static void leaveNonCanonical(int terminal, cc_t leastBytes, bool echo);
   [[noreturn]] static void execUnderStrace(const std::string& path,
                                            const std::vector<std::string>& options);
   [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput);
   void obey(char letter, pid_t job, pid_t& otherGroup) const;
   [[noreturn]] void takeTerminalForOwnGroup() const;
-  [[noreturn]] void holdTerminalForOwnGroup(pid_t job) const;
+  [[noreturn]] void holdTerminalForOwnGroup(pid_t job, bool changeEraseKey) const;
   static void writeReport(int reportOutput, int value);
   [[nodiscard]] int readReport() const;
   [[noreturn]] void becomeProgramOnTerminal(const std::string& path) const;
