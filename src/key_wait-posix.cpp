@@ -106,16 +106,21 @@ bool isKeyMode(const termios& settings) {
          settings.c_cc[VTIME] == 0;
 }
 
+enum class Foreground { ours, another, gone };
+
 // SIGTTOU is blocked for the whole wait, so the kernel refuses no change
 // from the background: every change asks this first. A terminal that is
-// not this process's controlling one (ENOTTY) has no foreground to respect.
-bool ownsForeground() {
+// not this process's controlling one (ENOTTY) has no foreground to respect;
+// one that was hung up (EIO) has none at all, nor a key left to give.
+Foreground whoseForeground() {
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   if (foreground == -1) {
-    return errno == ENOTTY;
+    return errno == ENOTTY ? Foreground::ours : Foreground::gone;
   }
-  return foreground == getpgrp();
+  return foreground == getpgrp() ? Foreground::ours : Foreground::another;
 }
+
+bool ownsForeground() { return whoseForeground() == Foreground::ours; }
 
 // From outside the foreground only the run's own key mode is undone, and
 // without a flush, so that a key typed meanwhile stays for the run or for
@@ -394,7 +399,12 @@ class KeyWaitLoop {
     }
     const bool wasContinued = continued != 0;
     continued = 0;
-    if (!ownsForeground()) {
+    const Foreground foreground = whoseForeground();
+    if (foreground == Foreground::gone) {
+      done = true;
+      return;
+    }
+    if (foreground == Foreground::another) {
       outsideTheForeground(wasContinued);
       return;
     }

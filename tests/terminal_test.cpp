@@ -709,6 +709,17 @@ TEST(TerminalForegroundChanged, LeavesAnotherProgramsSettingsAloneWhileItHoldsTh
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
+// A hung-up terminal ends the wait as the end of the input does, where the
+// hang-up signal was ignored at the start.
+TEST(Terminal, HangUpWithTheSignalIgnoredEndsTheWait) {
+  TerminalSession session{withSignalIgnored(SIGHUP, ownSession())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.hangUp();
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Holds under strace: each opens one window of the wait, long enough for a
 // signal to come in it every time.
 
