@@ -25,9 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// While another process group holds the foreground, the terminal is not
-// watched (a key typed meanwhile would keep it readable); the loop looks
-// at the foreground this often instead.
+// The loop looks at the foreground this often. While another process
+// group holds it, the terminal is not watched: a key typed meanwhile
+// would keep it readable.
 constexpr std::chrono::milliseconds foregroundCheck{200};
 
 enum class Handling { endProgram, stopRun, continueRun };
@@ -325,11 +325,14 @@ KeyRead readKeyBytes() {
                                                          : KeyRead::endOfInput;
 }
 
-timespec asTimespec(Clock::duration time) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time);
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(time - seconds);
-  return {static_cast<std::time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+// Never negative, and shorter than a second: the loop sleeps no longer
+// than until its next look at the foreground.
+timespec sleepTime(Clock::duration time) {
+  const auto nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(time, Clock::duration::zero()));
+  return {0, static_cast<long>(nanoseconds.count())};
 }
+static_assert(foregroundCheck < std::chrono::seconds{1} && keyTail < std::chrono::seconds{1});
 
 // A stop is never caught, so it cannot wake a sleep; this descriptor is
 // readable while one is pending.
@@ -349,8 +352,6 @@ class PendingStops {
   int descriptor;
 };
 
-constexpr Clock::time_point never = Clock::time_point::max();
-
 // Sleeps until the terminal is readable, a stop is pending, a noted signal
 // comes, or the time is over; true if the terminal is readable.
 bool sleepUntil(Clock::time_point until,
@@ -359,12 +360,8 @@ bool sleepUntil(Clock::time_point until,
                 const sigset_t& mask) {
   std::array<pollfd, 2> watched{pollfd{stops.watched(), POLLIN, 0},
                                 pollfd{STDIN_FILENO, POLLIN, 0}};
-  timespec timeout{};
-  if (until != never) {
-    timeout = asTimespec(std::max(Clock::duration::zero(), until - Clock::now()));
-  }
-  const int ready =
-      ppoll(watched.data(), watchTerminal ? 2 : 1, until == never ? nullptr : &timeout, &mask);
+  const timespec timeout = sleepTime(until - Clock::now());
+  const int ready = ppoll(watched.data(), watchTerminal ? 2 : 1, &timeout, &mask);
   return ready > 0 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
@@ -417,7 +414,7 @@ class KeyWaitLoop {
       takeKeyBytes();
     }
     watchTerminal = true;
-    nextWake = tailDeadline;
+    nextWake = std::min(tailDeadline, Clock::now() + foregroundCheck);
   }
 
   // Another process group holds the foreground: the run neither reads nor
@@ -435,7 +432,7 @@ class KeyWaitLoop {
   void takeKeyBytes() {
     switch (readKeyBytes()) {
       case KeyRead::bytes:
-        if (tailDeadline == never) {
+        if (tailDeadline == noKeyYet) {
           tailDeadline = Clock::now() + keyTail;
         }
         break;
@@ -449,7 +446,8 @@ class KeyWaitLoop {
 
   const KeyWaitSignals& signals;
   const PendingStops stops;
-  Clock::time_point tailDeadline = never;
+  static constexpr Clock::time_point noKeyYet = Clock::time_point::max();
+  Clock::time_point tailDeadline = noKeyYet;
   Clock::time_point nextWake = Clock::now();
   bool watchTerminal = false;
   bool done = false;

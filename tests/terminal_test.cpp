@@ -635,7 +635,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {SIGTSTP, SIGTTOU, SIGTTIN}}),
     caseName);
 
-enum class WhileHeld { keyTyped, terminated, stopped };
+enum class WhileHeld { nothing, keyTyped, terminated, stopped };
 
 struct ForegroundHeld : NamedCase<ForegroundHeld> {
   WhileHeld meanwhile;
@@ -645,49 +645,52 @@ class TerminalForegroundHeld : public testing::TestWithParam<ForegroundHeld> {};
 
 // Another process group takes the foreground during the wait and gives it
 // back later. Meanwhile the run neither reads nor stops, and gives the
-// terminal its own settings back; once the helper is done, the terminal has
-// the settings from before the run, however the run went on: it took the
-// key typed meanwhile, it ended by SIGTERM, or it stopped and, continued,
-// waits for a key again.
+// terminal its own settings back; it sleeps, even with a key typed and
+// unread. Once the helper is done, the terminal has the settings from
+// before the run, however the run went on: it took the key typed
+// meanwhile, it ended by SIGTERM, or it stopped, or it waited on, and,
+// continued, it waits for a key again.
 TEST_P(TerminalForegroundHeld, LeavesTheSettingsAsBeforeOnceTheForegroundIsBack) {
   TerminalSession session{underShellLeavingSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.tellShell(shell::otherGroupHoldsTerminal);
   ASSERT_TRUE(session.waitForOtherForeground());
-  switch (GetParam().meanwhile) {
-    case WhileHeld::keyTyped:
-      session.type("x");
-      break;
-    case WhileHeld::terminated:
-      kill(session.pid(), SIGTERM);
-      break;
-    case WhileHeld::stopped:
-      kill(session.pid(), SIGTSTP);
-      break;
+  const WhileHeld meanwhile = GetParam().meanwhile;
+  if (meanwhile == WhileHeld::keyTyped) {
+    session.type("x");
+  } else if (meanwhile != WhileHeld::nothing) {
+    kill(session.pid(), meanwhile == WhileHeld::terminated ? SIGTERM : SIGTSTP);
+  }
+  ASSERT_TRUE(session.waitForSettings(session.settingsAtStart()));
+  if (meanwhile == WhileHeld::keyTyped || meanwhile == WhileHeld::nothing) {
+    const std::chrono::milliseconds before = session.cpuTime();
+    EXPECT_TRUE(session.unchangedFor(500ms));
+    EXPECT_LT(session.cpuTime() - before, 100ms);
   }
   ASSERT_TRUE(session.waitForHelperDone());
+  if (meanwhile == WhileHeld::nothing) {
+    pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+    return;
+  }
   const int status = session.nextChange();
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
-  switch (GetParam().meanwhile) {
-    case WhileHeld::keyTyped:
-      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-      EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
-      break;
-    case WhileHeld::terminated:
-      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-      EXPECT_EQ(WTERMSIG(status), SIGTERM);
-      break;
-    case WhileHeld::stopped:
-      ASSERT_TRUE(stoppedBy(status, SIGTSTP)) << "status " << status;
-      continueAndPressKey(session, session.settingsAtStart());
-      break;
+  if (meanwhile == WhileHeld::keyTyped) {
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  } else if (meanwhile == WhileHeld::terminated) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  } else {
+    ASSERT_TRUE(stoppedBy(status, SIGTSTP)) << "status " << status;
+    continueAndPressKey(session, session.settingsAtStart());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Meanwhile,
                          TerminalForegroundHeld,
-                         testing::Values(ForegroundHeld{{"KeyTyped"}, WhileHeld::keyTyped},
+                         testing::Values(ForegroundHeld{{"Nothing"}, WhileHeld::nothing},
+                                         ForegroundHeld{{"KeyTyped"}, WhileHeld::keyTyped},
                                          ForegroundHeld{{"Terminated"}, WhileHeld::terminated},
                                          ForegroundHeld{{"Stopped"}, WhileHeld::stopped}),
                          caseName);
