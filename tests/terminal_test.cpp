@@ -743,6 +743,16 @@ TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
+// Without a descriptor for pending stops, Ctrl+Z still stops the run with
+// the settings put back, and fg finds the wait in key mode again.
+TEST(TerminalHeldStop, StopIsSeenWithoutADescriptorForIt) {
+  TerminalSession session{
+      underStrace({"-e", "inject=signalfd4:error=EMFILE"}, underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  continueAndPressKey(session, session.settingsAtStart());
+}
+
 // A failed read of the key ends the wait as the end of the input does, at
 // once, though every read after it fails too: the status stays 0 and
 // nothing more is shown.
