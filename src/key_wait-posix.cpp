@@ -300,7 +300,7 @@ void stopAsABackgroundReader() {
   const sigset_t terminalInput = setOf(SIGTTIN);
   sigset_t before{};
   sigprocmask(SIG_UNBLOCK, &terminalInput, &before);
-  char none = 0;
+  char none{};
   // 0 once in the foreground again; -1 where the run cannot stop.
   [[maybe_unused]] const ssize_t nothingRead = read(STDIN_FILENO, &none, 0);
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -310,19 +310,17 @@ enum class KeyRead { nothingYet, bytes, endOfInput };
 
 // Refused in the background (EIO while SIGTTIN is blocked) is no error:
 // the loop looks at the foreground next. Any other error ends the wait as
-// the end of the input does.
+// the end of the input does. No handler can interrupt the read: they are
+// all blocked.
 KeyRead readKeyBytes() {
   std::array<char, 32> bytes{};
   const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
   if (count > 0) {
     return KeyRead::bytes;
   }
-  if (count == 0) {
-    return KeyRead::endOfInput;
-  }
-  const bool notReady = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-  return notReady || (errno == EIO && !ownsForeground()) ? KeyRead::nothingYet
-                                                         : KeyRead::endOfInput;
+  const bool refused =
+      count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || (errno == EIO && !ownsForeground()));
+  return refused ? KeyRead::nothingYet : KeyRead::endOfInput;
 }
 
 // Never negative, and shorter than a second: the loop sleeps no longer
@@ -335,17 +333,15 @@ timespec sleepTime(Clock::duration time) {
 static_assert(foregroundCheck < std::chrono::seconds{1} && keyTail < std::chrono::seconds{1});
 
 // A stop is never caught, so it cannot wake a sleep; this descriptor is
-// readable while one is pending.
+// readable while one is pending. Where none can be had (EMFILE), the look
+// at the foreground finds a stop all the same, only later.
 class PendingStops {
  public:
   explicit PendingStops(const sigset_t& stops) : descriptor(signalfd(-1, &stops, SFD_CLOEXEC)) {}
   PendingStops(const PendingStops&) = delete;
   PendingStops& operator=(const PendingStops&) = delete;
-  ~PendingStops() {
-    if (descriptor >= 0) {
-      close(descriptor);
-    }
-  }
+  ~PendingStops() { close(descriptor); }
+
   [[nodiscard]] int watched() const { return descriptor; }
 
  private:
@@ -358,11 +354,11 @@ bool sleepUntil(Clock::time_point until,
                 bool watchTerminal,
                 const PendingStops& stops,
                 const sigset_t& mask) {
-  std::array<pollfd, 2> watched{pollfd{stops.watched(), POLLIN, 0},
-                                pollfd{STDIN_FILENO, POLLIN, 0}};
   const timespec timeout = sleepTime(until - Clock::now());
-  const int ready = ppoll(watched.data(), watchTerminal ? 2 : 1, &timeout, &mask);
-  return ready > 0 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  std::array watched{pollfd{stops.watched(), POLLIN, 0}, pollfd{STDIN_FILENO, POLLIN, 0}};
+  const nfds_t count = watchTerminal ? watched.size() : 1;
+  const int ready = ppoll(watched.data(), count, &timeout, &mask);
+  return ready > 0 && (watched.back().revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 // The one loop. Each turn sleeps, then acts on what came, in this order.
@@ -430,17 +426,10 @@ class KeyWaitLoop {
 
   // The key's tail runs from its first byte.
   void takeKeyBytes() {
-    switch (readKeyBytes()) {
-      case KeyRead::bytes:
-        if (tailDeadline == noKeyYet) {
-          tailDeadline = Clock::now() + keyTail;
-        }
-        break;
-      case KeyRead::endOfInput:
-        done = true;
-        break;
-      case KeyRead::nothingYet:
-        break;
+    const KeyRead read = readKeyBytes();
+    done = read == KeyRead::endOfInput;
+    if (read == KeyRead::bytes && tailDeadline == noKeyYet) {
+      tailDeadline = Clock::now() + keyTail;
     }
   }
 
