@@ -30,7 +30,10 @@ using Clock = std::chrono::steady_clock;
 // would keep it readable.
 constexpr std::chrono::milliseconds foregroundCheck{200};
 
-enum class Handling { endProgram, stopRun, continueRun };
+// A fault is one that the program itself raises: blocking it is undefined,
+// so it is never held back, and its handler cannot leave the work to the
+// loop.
+enum class Handling { endProgram, fault, stopRun, continueRun };
 
 struct HandledSignal {
   int number;
@@ -43,10 +46,27 @@ std::vector<HandledSignal> handledSignals() {
   std::vector<HandledSignal> table{{SIGTSTP, Handling::stopRun},
                                    {SIGTTIN, Handling::stopRun},
                                    {SIGTTOU, Handling::stopRun},
-                                   {SIGCONT, Handling::continueRun}};
-  for (const int number : {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                           SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS}) {
+                                   {SIGCONT, Handling::continueRun},
+                                   {SIGSEGV, Handling::fault},
+                                   {SIGBUS, Handling::fault},
+                                   {SIGFPE, Handling::fault},
+                                   {SIGILL, Handling::fault}};
+  for (const int number : {SIGHUP,
+                           SIGINT,
+                           SIGQUIT,
+                           SIGTRAP,
+                           SIGABRT,
+                           SIGUSR1,
+                           SIGUSR2,
+                           SIGPIPE,
+                           SIGALRM,
+                           SIGTERM,
+                           SIGXCPU,
+                           SIGXFSZ,
+                           SIGVTALRM,
+                           SIGPROF,
+                           SIGIO,
+                           SIGSYS}) {
     table.push_back({number, Handling::endProgram});
   }
 #ifdef __linux__
@@ -58,12 +78,6 @@ std::vector<HandledSignal> handledSignals() {
   }
 #endif
   return table;
-}
-
-// A fault that the program itself raises: blocking it is undefined, so it
-// is never held back, and its handler cannot leave the work to the loop.
-bool isSynchronousFault(int number) {
-  return number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL;
 }
 
 // POSIX leaves a set undefined until sigemptyset has emptied it.
@@ -186,11 +200,17 @@ extern "C" void endAfterFault(int signalNumber) {
 
 using SignalHandler = void (*)(int);
 
-SignalHandler handlerFor(const HandledSignal& handled) {
-  if (isSynchronousFault(handled.number)) {
-    return endAfterFault;
+SignalHandler handlerFor(Handling handling) {
+  switch (handling) {
+    case Handling::fault:
+      return endAfterFault;
+    case Handling::continueRun:
+      return noteContinue;
+    case Handling::endProgram:
+    case Handling::stopRun:
+      break;
   }
-  return handled.handling == Handling::continueRun ? noteContinue : noteEnding;
+  return noteEnding;
 }
 
 // The signals for the time of the wait. All that it handles stay blocked
@@ -212,7 +232,7 @@ class KeyWaitSignals {
     }
     sigprocmask(SIG_BLOCK, &held, nullptr);
     for (const SavedAction& saved : previous) {
-      handling.sa_handler = handlerFor(saved.handled);
+      handling.sa_handler = handlerFor(saved.handled.handling);
       sigaction(saved.handled.number, &handling, nullptr);
     }
   }
@@ -250,7 +270,7 @@ class KeyWaitSignals {
       sigaddset(&held, handled.number);
       return;
     }
-    if (!isSynchronousFault(handled.number)) {
+    if (handled.handling != Handling::fault) {
       sigaddset(&held, handled.number);
     }
     sigaddset(&handling.sa_mask, handled.number);

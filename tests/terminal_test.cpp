@@ -286,6 +286,17 @@ INSTANTIATE_TEST_SUITE_P(Signals,
                                          EndingSignal{{"RealTimeLast"}, SIGRTMAX, ""}),
                          caseName);
 
+// A real fault during the wait, not one sent with kill, cannot wait for
+// the loop: its handler puts the settings back before the run ends by it.
+TEST(TerminalFault, DuringTheWaitEndsTheRunWithTheSettingsBack) {
+  TerminalSession session{withFaultInKeyWait(ownSession())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
 #ifdef __linux__
 // The group of signals that only Linux has.
 INSTANTIATE_TEST_SUITE_P(LinuxSignals,

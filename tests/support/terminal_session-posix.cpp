@@ -86,6 +86,10 @@ SessionStart withRawInput(SessionStart start) {
   start.inputRaw = true;
   return start;
 }
+SessionStart withFaultInKeyWait(SessionStart start) {
+  start.faultInKeyWait = true;
+  return start;
+}
 SessionStart underStrace(std::vector<std::string> options, SessionStart start) {
   start.straceOptions = std::move(options);
   return start;
@@ -491,6 +495,11 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
   }
   if (start.inputNonBlocking) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+  }
+  if (start.faultInKeyWait) {
+    // AddressSanitizer wants its runtime first, but this library must be.
+    setenv("LD_PRELOAD", SILNIA_FAULT_IN_KEY_WAIT, 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   }
   if (!start.straceOptions.empty()) {
     execUnderStrace(path, start.straceOptions);

@@ -47,6 +47,9 @@ struct SessionStart {
   // which hold or fail its system calls; it keeps its process. An option
   // "{terminal}" stands for the terminal's path.
   std::vector<std::string> straceOptions{};
+  // Where set, the program runs with a library that makes it fault during
+  // the wait.
+  bool faultInKeyWait = false;
 };
 
 // The starts the tests use, by name. The two shells are the harness's own;
@@ -64,6 +67,7 @@ SessionStart withTerminalNotControlling(SessionStart start);
 SessionStart withMinZeroTimeZero(SessionStart start);
 SessionStart withRawInput(SessionStart start);
 SessionStart underStrace(std::vector<std::string> options, SessionStart start);
+SessionStart withFaultInKeyWait(SessionStart start);
 
 // A small job-control shell: it reports each change of the job that
 // waitpid(WUNTRACED) shows, takes the foreground back when the job stops,
