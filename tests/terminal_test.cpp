@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "emulation.h"
 #include "expected_output.h"
 #include "named_case.h"
 #include "program_run.h"
@@ -254,7 +257,18 @@ TEST_P(TerminalSignal, EndsTheProgramAndRestoresSettings) {
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
 
   if (GetParam().typed.empty()) {
-    kill(session.pid(), GetParam().signalNumber);
+    // qemu-user, for one, has no host signal for the last guest signals:
+    // kill fails there with EINVAL, and nothing would come to wait for.
+    if (kill(session.pid(), GetParam().signalNumber) != 0) {
+      const int killError = errno;
+      const std::string unsent = "this system cannot send signal " +
+                                 std::to_string(GetParam().signalNumber) + ": kill fails with " +
+                                 std::strerror(killError);
+      if (!nativeRunUnderCi()) {
+        GTEST_SKIP() << unsent;
+      }
+      FAIL() << unsent;
+    }
   } else {
     session.type(GetParam().typed);
   }
