@@ -143,9 +143,12 @@ TEST_P(UnderShell, WritesExactOutputAndStatus) {
 }
 
 // strace fails a call of the program's own on the way: -P picks the reads
-// of the input file. An injected EINTR does not shorten the sleep: the call
-// is skipped and its remaining time is the whole wait again. What cat then
-// prints shows where the run left the file.
+// of the input file. The program's poll reaches the system as poll or as
+// ppoll, which aarch64 and qemu-user make instead. Under qemu-user strace
+// sees qemu's host calls; those on the input file are the program's own.
+// An injected EINTR does not shorten the sleep: the call is skipped and its
+// remaining time is the whole wait again. What cat then prints shows where
+// the run left the file.
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     UnderShell,
@@ -189,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   0ms},
         ShellCase{{"ReadNotReadyAndItsWaitInterrupted"},
-                  "{ strace -o /dev/null -P \"$1\" -e trace=read,poll "
+                  "{ strace -o /dev/null -P \"$1\" -e trace=read,poll,ppoll "
                   "-e inject=read:error=EAGAIN:when=1 "
-                  "-e inject=poll:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
+                  "-e inject=poll,ppoll:error=EINTR:when=1 \"$0\"; cat; } <\"$1\"",
                   "5\nk7\n",
                   expected::resultRun("5", "120") + "7\n",
                   0,
