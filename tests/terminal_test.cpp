@@ -60,6 +60,19 @@ void pressKeyAndExpectCleanEnd(TerminalSession& session,
   EXPECT_EQ(session.unreadInput(), 0);
 }
 
+// The system call that the run sleeps in while it waits for its line.
+#ifdef SYS_poll
+constexpr long lineWaitCall = SYS_poll;
+#else
+constexpr long lineWaitCall = SYS_ppoll;
+#endif
+
+// Where a row looks at the program's system calls in /proc or holds them
+// with strace, an emulator's own host calls stand in their place.
+bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
+constexpr char emulatorsSystemCalls[] =
+    "under an emulator, /proc and strace see its own host system calls";
+
 bool stoppedBy(int status, int signalNumber) {
   return WIFSTOPPED(status) && WSTOPSIG(status) == signalNumber;
 }
@@ -431,6 +444,9 @@ TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTh
 // stopped are still the ones given back at the end. The run is seen asleep
 // in its wait, since no change of echo shows it.
 TEST(TerminalJobControl, SettingChangedWhileStoppedOnARawTerminalIsTheOneRestoredAtTheEnd) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
   TerminalSession session{withRawInput(underShellRestoringSettings())};
   ASSERT_TRUE(session.readUntil(shownPrompt()));
   session.type("5\n");
@@ -754,6 +770,9 @@ TEST(Terminal, HangUpWithTheSignalIgnoredEndsTheWait) {
 // The first stop's change of the settings is held on its way back, and a
 // second stop comes meanwhile; each stop is continued in the foreground.
 TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
   TerminalSession session{
       underStrace({"-e", "inject=ioctl:delay_exit=300000"}, underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
@@ -806,6 +825,9 @@ class TerminalHeldContinue : public testing::TestWithParam<HeldContinue> {};
 // call that a stop may be on its way in; a build that does not make the
 // call still gets the continue at that point of the stop, or just after it.
 TEST_P(TerminalHeldContinue, LeavesTheWaitRunning) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
   TerminalSession session{underStrace({"-e", GetParam().injection}, underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   kill(session.pid(), SIGTSTP);
@@ -841,9 +863,12 @@ class TerminalAfterTheWait : public testing::TestWithParam<AfterTheWait> {};
 // terminal whose output is suspended, a continue changes nothing, and
 // SIGTERM ends the run at once.
 TEST_P(TerminalAfterTheWait, SignalsMeetTheProgramsOwnActions) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
   TerminalSession session{withOutputToFullDevice(ownSession())};
   // Asleep until the line comes.
-  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_poll, 10s));
+  ASSERT_TRUE(session.waitUntilInSystemCall(lineWaitCall, 10s));
   std::set<int> openAfterTheWait = session.openDescriptors();
   // Closed at the end, before the line.
   openAfterTheWait.erase(STDOUT_FILENO);
