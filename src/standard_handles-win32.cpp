@@ -1,8 +1,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "standard_handles.h"
 
@@ -13,11 +15,12 @@ struct SystemErrorCause {
   int error;
 };
 
-// The Windows error of a failed write says more than the errno that the
+// The Windows error of a failed call says more than the errno that the
 // runtime makes of it (a reader that has gone comes as EINVAL, a read-only
 // file as EBADF). A quota of the process comes as ENOBUFS: a full disk
-// quota is ERROR_DISK_FULL.
-constexpr SystemErrorCause writeErrorCauses[] = {
+// quota is ERROR_DISK_FULL. A read takes ERROR_NO_DATA and
+// ERROR_BROKEN_PIPE for a wait and an end before it looks here.
+constexpr SystemErrorCause systemErrorCauses[] = {
     {ERROR_NO_DATA, EPIPE},
     {ERROR_BROKEN_PIPE, EPIPE},
     {ERROR_PIPE_NOT_CONNECTED, EPIPE},
@@ -31,6 +34,37 @@ constexpr SystemErrorCause writeErrorCauses[] = {
     {ERROR_NO_SYSTEM_RESOURCES, ENOBUFS},
     {ERROR_FILE_TOO_LARGE, EFBIG},
     {ERROR_IO_DEVICE, EIO},
+};
+
+int errorFor(unsigned long systemError, int otherwise) {
+  for (const SystemErrorCause& cause : systemErrorCauses) {
+    if (cause.systemError == systemError) {
+      return cause.error;
+    }
+  }
+  return otherwise;
+}
+
+// A failure that the table does not know still is a failure.
+constexpr int unknownError = EIO;
+
+// One call never gets more than this; the loops hand over the rest.
+constexpr std::size_t largestTransfer = 1U << 30U;
+
+DWORD transferSize(std::size_t size) { return static_cast<DWORD>(std::min(size, largestTransfer)); }
+
+// The wait on a non-blocking pipe: at once first, then sleeps that grow to
+// a few milliseconds, so that a long wait costs next to no CPU.
+class GrowingPause {
+ public:
+  void wait() {
+    Sleep(steps[next]);
+    next = std::min(next + 1, std::size(steps) - 1);
+  }
+
+ private:
+  static constexpr DWORD steps[] = {0, 1, 2, 4};
+  std::size_t next = 0;
 };
 
 }  // namespace
@@ -54,17 +88,7 @@ void forgetWriteError() {
   _doserrno = 0;
 }
 
-int writeError() {
-  for (const SystemErrorCause& cause : writeErrorCauses) {
-    if (cause.systemError == _doserrno) {
-      return cause.error;
-    }
-  }
-  return errno;
-}
-
-// One call never gets more than this; the loop hands over the rest.
-constexpr std::size_t largestWrite = 1U << 30U;
+int writeError() { return errorFor(_doserrno, errno); }
 
 }  // namespace
 
@@ -74,8 +98,8 @@ OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
   std::size_t taken = 0;
   while (taken < count) {
     forgetWriteError();
-    const std::size_t piece = count - taken < largestWrite ? count - taken : largestWrite;
-    const int written = _write(_fileno(stdout), bytes + taken, static_cast<unsigned>(piece));
+    const DWORD piece = transferSize(count - taken);
+    const int written = _write(_fileno(stdout), bytes + taken, piece);
     if (written <= 0) {
       return {taken, writeError()};
     }
@@ -90,14 +114,29 @@ int closeStandardOutput() {
 }
 
 // The handle itself, not the runtime's text mode: a byte read is a byte of
-// the file, so that what is given back lands exactly.
+// the file, so that what is given back lands exactly. A message longer
+// than `size` comes in several reads; a non-blocking pipe with nothing in
+// it yet is waited on.
 InputRead readStandardInput(char* bytes, std::size_t size) {
-  DWORD count = 0;
-  if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, static_cast<DWORD>(size), &count, nullptr) ==
-      0) {
-    return {0, 0};
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  GrowingPause pause;
+  for (;;) {
+    DWORD count = 0;
+    if (ReadFile(input, bytes, transferSize(size), &count, nullptr) != 0) {
+      return {count, 0};
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_MORE_DATA) {
+      return {count, 0};
+    }
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+      return {0, 0};
+    }
+    if (error != ERROR_NO_DATA) {
+      return {0, errorFor(error, unknownError)};
+    }
+    pause.wait();
   }
-  return {count, 0};
 }
 
 // PAUSE is for a real console alone: the null device and other character

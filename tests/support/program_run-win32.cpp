@@ -9,12 +9,18 @@
 
 namespace {
 
+// A message longer than the chunk comes in several reads.
+bool readChunk(HANDLE source, char* bytes, DWORD size, DWORD& count) {
+  return (ReadFile(source, bytes, size, &count, nullptr) != 0 ||
+          GetLastError() == ERROR_MORE_DATA) &&
+         count > 0;
+}
+
 std::string readAll(HANDLE source) {
   std::string bytes;
   std::array<char, 4096> chunk{};
   DWORD count = 0;
-  while (ReadFile(source, chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr) != 0 &&
-         count > 0) {
+  while (readChunk(source, chunk.data(), static_cast<DWORD>(chunk.size()), count)) {
     bytes.append(chunk.data(), count);
   }
   return bytes;
@@ -25,10 +31,21 @@ void readOutputUntil(HANDLE source, const std::string& text, std::string& output
   std::array<char, 4096> chunk{};
   DWORD count = 0;
   while (source != nullptr && output.find(text) == std::string::npos &&
-         ReadFile(source, chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr) != 0 &&
-         count > 0) {
+         readChunk(source, chunk.data(), static_cast<DWORD>(chunk.size()), count)) {
     output.append(chunk.data(), count);
   }
+}
+
+// Writes all of `bytes` in one write, which is one message on a message
+// pipe; nothing at all for no bytes, which would be an empty message.
+bool writeInput(HANDLE inputEnd, const std::string& bytes) {
+  if (bytes.empty()) {
+    return true;
+  }
+  DWORD written = 0;
+  const BOOL wrote =
+      WriteFile(inputEnd, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  return wrote != 0 && written == bytes.size();
 }
 
 // The second part of the input, if any; false if it was not fully written.
@@ -41,13 +58,7 @@ bool writeLaterInput(const RunSetup& setup,
   }
   readOutputUntil(outputEnd, setup.laterInputAfterOutput, output);
   std::this_thread::sleep_for(setup.laterInputDelay);
-  DWORD written = 0;
-  return WriteFile(inputEnd,
-                   setup.laterInput.data(),
-                   static_cast<DWORD>(setup.laterInput.size()),
-                   &written,
-                   nullptr) != 0 &&
-         written == setup.laterInput.size();
+  return writeInput(inputEnd, setup.laterInput);
 }
 
 }  // namespace
@@ -86,13 +97,21 @@ ReadOnlyFile openReadOnlyFile() {
   return file;
 }
 
+Pipe makeInputPipe(const RunSetup& setup) {
+  const Pipe input = setup.inputMessages ? makeMessagePipe() : makePipe(true);
+  if (setup.inputNonBlocking) {
+    makeNonBlocking(input.read);
+  }
+  return input;
+}
+
 // Standard input from `inputFile` where it is given, from a pipe of
 // `standardInput` otherwise.
 ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE inputFile) {
   if (!canSetUp(setup.output)) {
     throw std::invalid_argument("no such standard output for Windows test runs");
   }
-  const Pipe input = makePipe(true);
+  const Pipe input = makeInputPipe(setup);
   Pipe output = makePipe(false);
   const Pipe error = makePipe(false);
   if (setup.output == StandardOutput::readerGoneSigpipeIgnored) {
@@ -115,12 +134,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     CloseHandle(readOnly.handle);
   }
   CloseHandle(error.write);
-  DWORD written = 0;
-  WriteFile(input.write,
-            standardInput.data(),
-            static_cast<DWORD>(standardInput.size()),
-            &written,
-            nullptr);
+  const bool inputWritten = writeInput(input.write, standardInput);
   ProgramRun run;
   const bool laterInputWritten =
       writeLaterInput(setup, input.write, output.read, run.standardOutput);
@@ -153,7 +167,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     CloseHandle(output.read);
   }
   CloseHandle(error.read);
-  if (written != standardInput.size() || !laterInputWritten) {
+  if (!inputWritten || !laterInputWritten) {
     run.standardError += "[test: input not fully written]";
   }
   return run;

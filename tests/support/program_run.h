@@ -23,8 +23,8 @@ struct RunSetup {
   StandardOutput output = StandardOutput::pipe;
   // How long standard input stays open after the input is written.
   std::chrono::milliseconds inputHeldOpen{0};
-  // How long the input waits before it is written, and whether standard
-  // input is non-blocking, as a launcher may leave it (POSIX only).
+  // How long the input waits before it is written (POSIX only), and
+  // whether standard input is non-blocking, as a launcher may leave it.
   std::chrono::milliseconds inputDelay{0};
   bool inputNonBlocking = false;
   // Whether standard output is a pipe already full and non-blocking, read
@@ -36,6 +36,9 @@ struct RunSetup {
   std::string laterInput{};
   std::chrono::milliseconds laterInputDelay{0};
   std::string laterInputAfterOutput{};
+  // Windows only: standard input a pipe in message mode, each part of the
+  // input one message.
+  bool inputMessages = false;
 };
 
 struct ProgramRun {

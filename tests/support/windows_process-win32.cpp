@@ -23,6 +23,60 @@ Pipe makePipe(bool childReads) {
   return made;
 }
 
+namespace {
+
+void setPipeMode(HANDLE end, DWORD mode) {
+  if (SetNamedPipeHandleState(end, &mode, nullptr, nullptr) == 0) {
+    throw std::runtime_error("cannot set a pipe's mode, error " + std::to_string(GetLastError()));
+  }
+}
+
+}  // namespace
+
+Pipe makeMessagePipe() {
+  static int made = 0;
+  const std::string name = R"(\\.\pipe\silnia-test-)" + std::to_string(GetCurrentProcessId()) +
+                           "-" + std::to_string(++made);
+  // Large enough for every message of the tests, so that a write of one
+  // never waits for the reader.
+  constexpr DWORD bufferSize = 65536;
+  Pipe pipe;
+  pipe.write = CreateNamedPipeA(name.c_str(),
+                                PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                PIPE_TYPE_MESSAGE | PIPE_WAIT,
+                                1,
+                                bufferSize,
+                                bufferSize,
+                                0,
+                                nullptr);
+  if (pipe.write == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create a message pipe");
+  }
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  // The right to write attributes is the right to set the read mode.
+  pipe.read = CreateFileA(name.c_str(),
+                          GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                          0,
+                          &inheritable,
+                          OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+  if (pipe.read == INVALID_HANDLE_VALUE) {
+    CloseHandle(pipe.write);
+    throw std::runtime_error("cannot open a message pipe");
+  }
+  setPipeMode(pipe.read, PIPE_READMODE_MESSAGE);
+  return pipe;
+}
+
+void makeNonBlocking(HANDLE childEnd) {
+  DWORD mode = 0;
+  if (GetNamedPipeHandleStateA(childEnd, &mode, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
+    throw std::runtime_error("cannot read a pipe's mode");
+  }
+  setPipeMode(childEnd, (mode & PIPE_READMODE_MESSAGE) | PIPE_NOWAIT);
+}
+
 PROCESS_INFORMATION startSilniaExe(HANDLE input,
                                    HANDLE output,
                                    HANDLE error,

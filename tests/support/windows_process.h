@@ -14,6 +14,13 @@ struct Pipe {
 // A pipe whose child end is inheritable and whose other end is not.
 Pipe makePipe(bool childReads);
 
+// A named pipe in message mode for the child to read, its end read in
+// message mode: each write is one message.
+Pipe makeMessagePipe();
+
+// Leaves the child's end of a pipe non-blocking, as a parent may.
+void makeNonBlocking(HANDLE childEnd);
+
 // The three handles must be inheritable. Throws when silnia.exe cannot start.
 PROCESS_INFORMATION startSilniaExe(HANDLE input,
                                    HANDLE output,
