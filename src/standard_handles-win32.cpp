@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -90,11 +91,9 @@ void forgetWriteError() {
 
 int writeError() { return errorFor(_doserrno, errno); }
 
-}  // namespace
-
-// The runtime's own write, so that its text mode still turns each line feed
-// into CR LF; it counts the bytes of `bytes` that it took.
-OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
+// The runtime's own write, so that its text mode turns each line feed into
+// CR LF; it counts the bytes of `bytes` that it took.
+OutputWritten writeThroughRuntime(const char* bytes, std::size_t count) {
   std::size_t taken = 0;
   while (taken < count) {
     forgetWriteError();
@@ -106,6 +105,103 @@ OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
     taken += static_cast<std::size_t>(written);
   }
   return {taken, 0};
+}
+
+// The parent's mode, never changed here: the handle is shared with it.
+bool isNonBlockingPipe(HANDLE handle) {
+  DWORD state = 0;
+  return GetFileType(handle) == FILE_TYPE_PIPE &&
+         GetNamedPipeHandleStateA(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
+         (state & PIPE_NOWAIT) != 0;
+}
+
+// Where a text-mode write stands in the caller's bytes: `taken` of them are
+// out, and so is the CR of the LF at `taken` where `carriageReturnOut`.
+struct TextModePosition {
+  std::size_t taken = 0;
+  bool carriageReturnOut = false;
+};
+
+bool carriageReturnComes(const char* bytes, TextModePosition position) {
+  return bytes[position.taken] == '\n' && !position.carriageReturnOut;
+}
+
+char textModeByte(const char* bytes, TextModePosition position) {
+  return carriageReturnComes(bytes, position) ? '\r' : bytes[position.taken];
+}
+
+void passTextModeByte(const char* bytes, TextModePosition& position) {
+  if (carriageReturnComes(bytes, position)) {
+    position.carriageReturnOut = true;
+  } else {
+    ++position.taken;
+    position.carriageReturnOut = false;
+  }
+}
+
+using Piece = std::array<char, 4096>;
+
+// The pipe's buffer for what this end writes, at most a piece.
+DWORD largestPiece(HANDLE pipe) {
+  DWORD flags = 0;
+  DWORD outgoing = 0;
+  DWORD incoming = 0;
+  if (GetNamedPipeInfo(pipe, &flags, &outgoing, &incoming, nullptr) == 0) {
+    return std::tuple_size_v<Piece>;
+  }
+  const DWORD size = (flags & PIPE_SERVER_END) != 0 ? outgoing : incoming;
+  return size == 0 ? std::tuple_size_v<Piece> : std::min<DWORD>(size, std::tuple_size_v<Piece>);
+}
+
+// The text-mode form of the bytes from `from` on, `limit` bytes at most.
+DWORD fillPiece(
+    Piece& piece, const char* bytes, std::size_t count, TextModePosition from, DWORD limit) {
+  DWORD size = 0;
+  for (; size < limit && from.taken < count; ++size) {
+    piece[size] = textModeByte(bytes, from);
+    passTextModeByte(bytes, from);
+  }
+  return size;
+}
+
+// A non-blocking pipe without room takes nothing of a piece (a byte-mode
+// pipe on Windows may take part of it) and leaves no error that the
+// runtime could count by, so the program writes it itself: in pieces that
+// fit, halved down to one byte while none is taken, waiting after that. It
+// turns each LF into CR LF as the runtime's text mode does.
+OutputWritten writeNonBlockingPipe(HANDLE pipe, const char* bytes, std::size_t count) {
+  const DWORD largest = largestPiece(pipe);
+  DWORD limit = largest;
+  TextModePosition done;
+  GrowingPause pause;
+  Piece piece{};
+  while (done.taken < count) {
+    const DWORD size = fillPiece(piece, bytes, count, done, limit);
+    DWORD written = 0;
+    if (WriteFile(pipe, piece.data(), size, &written, nullptr) == 0) {
+      return {done.taken, errorFor(GetLastError(), unknownError)};
+    }
+    for (DWORD i = 0; i < written; ++i) {
+      passTextModeByte(bytes, done);
+    }
+    if (written > 0) {
+      limit = largest;
+      pause = GrowingPause{};
+    } else if (limit > 1) {
+      limit /= 2;
+    } else {
+      pause.wait();
+    }
+  }
+  return {done.taken, 0};
+}
+
+}  // namespace
+
+OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return isNonBlockingPipe(output) ? writeNonBlockingPipe(output, bytes, count)
+                                   : writeThroughRuntime(bytes, count);
 }
 
 int closeStandardOutput() {

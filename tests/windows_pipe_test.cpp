@@ -1,6 +1,6 @@
 // What only Windows pipes made by a Windows parent show: a line in a
-// message longer than a read, and standard input left non-blocking
-// (PIPE_NOWAIT) by the parent.
+// message longer than a read, and standard input and standard output left
+// non-blocking (PIPE_NOWAIT) by the parent.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,5 +77,50 @@ INSTANTIATE_TEST_SUITE_P(
         NonBlockingInputCase{{"LateKey"}, "5\n", "q", expected::resultRun("5", "120")},
         NonBlockingInputCase{{"LateCrLfKey"}, "5\r\n", "\r\n", expected::resultRun("5", "120")}),
     caseName);
+
+struct NonBlockingOutputCase : NamedCase<NonBlockingOutputCase> {
+  std::string input;
+  std::string output;
+};
+
+class NonBlockingOutput : public testing::TestWithParam<NonBlockingOutputCase> {};
+
+// A pipe of 64 bytes, read one byte every 5 ms, gets the same bytes as a
+// file: those of text mode, with CR LF for each line feed.
+TEST_P(NonBlockingOutput, GetsTheBytesOfAFileFromASlowReader) {
+  RunSetup intoFile;
+  intoFile.outputToFile = true;
+  const ProgramRun fileRun = runSilnia(GetParam().input, intoFile);
+  RunSetup slowPipe;
+  slowPipe.outputNonBlocking = true;
+  slowPipe.outputPipeSize = 64;
+  slowPipe.outputByteInterval = 5ms;
+  const ProgramRun run = runSilnia(GetParam().input, slowPipe);
+  EXPECT_EQ(fileRun.standardOutput, withPlatformLineEnds(GetParam().output));
+  EXPECT_EQ(run.standardOutput, fileRun.standardOutput);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    NonBlockingOutput,
+    testing::Values(NonBlockingOutputCase{{"Result"}, "5\nq", expected::resultRun("5", "120")},
+                    NonBlockingOutputCase{
+                        {"LongestResult"},
+                        "33\nq",
+                        expected::resultRun("33", "8683317618811886495518194401280000000")},
+                    NonBlockingOutputCase{{"RangeError"}, "34\nq", expected::rangeErrorRun()}),
+    caseName);
+
+// A reader that has gone before the first write is named as for any pipe.
+TEST(NonBlockingOutputReaderGone, IsNamedAsABrokenPipe) {
+  RunSetup setup;
+  setup.output = StandardOutput::readerGoneSigpipeIgnored;
+  setup.outputNonBlocking = true;
+  const ProgramRun run = runSilnia("5\nq", setup);
+  EXPECT_EQ(run.standardError, withPlatformLineEnds(expected::lostOutputLine("przerwany potok")));
+  EXPECT_EQ(run.exitStatus, 2);
+}
 
 }  // namespace

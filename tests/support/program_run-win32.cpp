@@ -26,6 +26,18 @@ std::string readAll(HANDLE source) {
   return bytes;
 }
 
+// A slow reader: one byte, then a pause, until the output ends.
+std::string readSlowly(HANDLE source, std::chrono::milliseconds interval) {
+  std::string bytes;
+  char byte = 0;
+  DWORD count = 0;
+  while (readChunk(source, &byte, 1, count)) {
+    bytes.push_back(byte);
+    std::this_thread::sleep_for(interval);
+  }
+  return bytes;
+}
+
 // Reads the program's standard output until it holds `text` or ends.
 void readOutputUntil(HANDLE source, const std::string& text, std::string& output) {
   std::array<char, 4096> chunk{};
@@ -105,6 +117,29 @@ Pipe makeInputPipe(const RunSetup& setup) {
   return input;
 }
 
+Pipe makeOutputPipe(const RunSetup& setup) {
+  const Pipe output = makePipe(false, static_cast<DWORD>(setup.outputPipeSize));
+  if (setup.outputNonBlocking) {
+    makeNonBlocking(output.write);
+  }
+  return output;
+}
+
+// Where standard output goes other than to its pipe: a read-only file, or
+// a file whose bytes are read back after the run.
+HANDLE makeOutputFile(const RunSetup& setup, ReadOnlyFile& readOnly) {
+  if (setup.output == StandardOutput::readOnlyFile) {
+    readOnly = openReadOnlyFile();
+    return readOnly.handle;
+  }
+  return setup.outputToFile ? makeTemporaryFile() : nullptr;
+}
+
+std::string readOutputFile(HANDLE file) {
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  return readAll(file);
+}
+
 // Standard input from `inputFile` where it is given, from a pipe of
 // `standardInput` otherwise.
 ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE inputFile) {
@@ -112,19 +147,19 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     throw std::invalid_argument("no such standard output for Windows test runs");
   }
   const Pipe input = makeInputPipe(setup);
-  Pipe output = makePipe(false);
+  Pipe output = makeOutputPipe(setup);
   const Pipe error = makePipe(false);
   if (setup.output == StandardOutput::readerGoneSigpipeIgnored) {
     // Gone before the program starts, so that its very first write fails.
     CloseHandle(output.read);
     output.read = nullptr;
   }
-  const ReadOnlyFile readOnly =
-      setup.output == StandardOutput::readOnlyFile ? openReadOnlyFile() : ReadOnlyFile{};
+  ReadOnlyFile readOnly;
+  HANDLE outputFile = makeOutputFile(setup, readOnly);
   const auto start = std::chrono::steady_clock::now();
   const PROCESS_INFORMATION process =
       startSilniaExe(inputFile != nullptr ? inputFile : input.read,
-                     readOnly.handle != nullptr ? readOnly.handle : output.write,
+                     outputFile != nullptr ? outputFile : output.write,
                      error.write,
                      setup.workingDirectory);
   // The read end stays open here too, so that what the program left in
@@ -132,6 +167,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   CloseHandle(output.write);
   if (readOnly.handle != nullptr) {
     CloseHandle(readOnly.handle);
+    outputFile = nullptr;
   }
   CloseHandle(error.write);
   const bool inputWritten = writeInput(input.write, standardInput);
@@ -147,7 +183,9 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   // The program writes little, so reading one pipe after the other cannot
   // fill the second one.
   if (output.read != nullptr) {
-    run.standardOutput += readAll(output.read);
+    run.standardOutput += setup.outputByteInterval.count() > 0
+                              ? readSlowly(output.read, setup.outputByteInterval)
+                              : readAll(output.read);
   }
   run.standardError = readAll(error.read);
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -155,6 +193,10 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   CloseHandle(input.read);
   if (readOnly.handle != nullptr) {
     DeleteFileA(readOnly.path.data());
+  }
+  if (outputFile != nullptr) {
+    run.standardOutput += readOutputFile(outputFile);
+    CloseHandle(outputFile);
   }
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
@@ -173,6 +215,15 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   return run;
 }
 
+// One inherited handle, whose position the runs share.
+HANDLE makeAnswersFile(const std::string& contents) {
+  HANDLE file = makeTemporaryFile();
+  DWORD written = 0;
+  WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  return file;
+}
+
 }  // namespace
 
 ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
@@ -180,25 +231,7 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
 }
 
 std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs) {
-  std::array<char, MAX_PATH> folder{};
-  std::array<char, MAX_PATH> path{};
-  GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
-  GetTempFileNameA(folder.data(), "sil", 0, path.data());
-  // One inherited handle, whose position the runs share.
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE file = CreateFileA(path.data(),
-                            GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ,
-                            &inheritable,
-                            CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot create the input file");
-  }
-  DWORD written = 0;
-  WriteFile(file, fileContents.data(), static_cast<DWORD>(fileContents.size()), &written, nullptr);
-  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  HANDLE file = makeAnswersFile(fileContents);
   std::vector<ProgramRun> done;
   done.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) {

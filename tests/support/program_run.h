@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ struct RunSetup {
   // Windows only: standard input a pipe in message mode, each part of the
   // input one message.
   bool inputMessages = false;
+  // Windows only: standard output a non-blocking pipe of `outputPipeSize`
+  // bytes, read one byte every `outputByteInterval`; or a file, whose bytes
+  // are read after the run.
+  bool outputNonBlocking = false;
+  std::size_t outputPipeSize = 0;
+  std::chrono::milliseconds outputByteInterval{0};
+  bool outputToFile = false;
 };
 
 struct ProgramRun {

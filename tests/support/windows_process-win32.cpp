@@ -13,10 +13,10 @@ std::string silniaProgramPath() {
   return directory + "silnia.exe";
 }
 
-Pipe makePipe(bool childReads) {
+Pipe makePipe(bool childReads, DWORD size) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Pipe made;
-  if (CreatePipe(&made.read, &made.write, &inheritable, 0) == 0) {
+  if (CreatePipe(&made.read, &made.write, &inheritable, size) == 0) {
     throw std::runtime_error("cannot create a pipe");
   }
   SetHandleInformation(childReads ? made.write : made.read, HANDLE_FLAG_INHERIT, 0);
@@ -75,6 +75,25 @@ void makeNonBlocking(HANDLE childEnd) {
     throw std::runtime_error("cannot read a pipe's mode");
   }
   setPipeMode(childEnd, (mode & PIPE_READMODE_MESSAGE) | PIPE_NOWAIT);
+}
+
+HANDLE makeTemporaryFile() {
+  std::array<char, MAX_PATH> folder{};
+  std::array<char, MAX_PATH> path{};
+  GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+  GetTempFileNameA(folder.data(), "sil", 0, path.data());
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file = CreateFileA(path.data(),
+                            GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ,
+                            &inheritable,
+                            CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create a temporary file");
+  }
+  return file;
 }
 
 PROCESS_INFORMATION startSilniaExe(HANDLE input,

@@ -11,8 +11,9 @@ struct Pipe {
   HANDLE write = nullptr;
 };
 
-// A pipe whose child end is inheritable and whose other end is not.
-Pipe makePipe(bool childReads);
+// A pipe whose child end is inheritable and whose other end is not; `size`
+// is its buffer, 0 for the system's own.
+Pipe makePipe(bool childReads, DWORD size = 0);
 
 // A named pipe in message mode for the child to read, its end read in
 // message mode: each write is one message.
@@ -20,6 +21,9 @@ Pipe makeMessagePipe();
 
 // Leaves the child's end of a pipe non-blocking, as a parent may.
 void makeNonBlocking(HANDLE childEnd);
+
+// An empty file for reading and writing, inheritable, deleted once closed.
+HANDLE makeTemporaryFile();
 
 // The three handles must be inheritable. Throws when silnia.exe cannot start.
 PROCESS_INFORMATION startSilniaExe(HANDLE input,
