@@ -773,8 +773,8 @@ TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
   if (systemCallsAreTheEmulators()) {
     GTEST_SKIP() << emulatorsSystemCalls;
   }
-  TerminalSession session{
-      underStrace({"-e", "inject=ioctl:delay_exit=300000"}, underShellLeavingSettings())};
+  TerminalSession session{underStrace({"-e", "trace=ioctl", "-e", "inject=ioctl:delay_exit=300000"},
+                                      underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   kill(session.pid(), SIGTTOU);
   ASSERT_TRUE(session.waitForEchoOn());
@@ -791,7 +791,8 @@ TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
 // the settings put back, and fg finds the wait in key mode again.
 TEST(TerminalHeldStop, StopIsSeenWithoutADescriptorForIt) {
   TerminalSession session{
-      underStrace({"-e", "inject=signalfd4:error=EMFILE"}, underShellLeavingSettings())};
+      underStrace({"-e", "trace=signalfd4", "-e", "inject=signalfd4:error=EMFILE"},
+                  underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
   continueAndPressKey(session, session.settingsAtStart());
@@ -814,6 +815,7 @@ TEST(TerminalHeldStop, KeyReadErrorEndsTheWait) {
 }
 
 struct HeldContinue : NamedCase<HeldContinue> {
+  std::string systemCallName;
   std::string injection;
   long systemCall;
 };
@@ -828,7 +830,9 @@ TEST_P(TerminalHeldContinue, LeavesTheWaitRunning) {
   if (systemCallsAreTheEmulators()) {
     GTEST_SKIP() << emulatorsSystemCalls;
   }
-  TerminalSession session{underStrace({"-e", GetParam().injection}, underShellLeavingSettings())};
+  TerminalSession session{
+      underStrace({"-e", "trace=" + GetParam().systemCallName, "-e", GetParam().injection},
+                  underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   kill(session.pid(), SIGTSTP);
   ASSERT_TRUE(session.waitForEchoOn());
@@ -845,9 +849,11 @@ TEST_P(TerminalHeldContinue, LeavesTheWaitRunning) {
 INSTANTIATE_TEST_SUITE_P(Holds,
                          TerminalHeldContinue,
                          testing::Values(HeldContinue{{"WhileTheStopIsSent"},
+                                                      "kill",
                                                       "inject=kill:delay_enter=500000:when=1",
                                                       SYS_kill},
                                          HeldContinue{{"WhileTheStopIsLetIn"},
+                                                      "rt_sigprocmask",
                                                       "inject=rt_sigprocmask:delay_enter=300000",
                                                       SYS_rt_sigprocmask}),
                          caseName);

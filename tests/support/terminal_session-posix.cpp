@@ -510,14 +510,16 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
 
 // -DDD: strace traces from a session of its own, so that the program keeps
 // its process, its parent and its group, and no signal to the group reaches
-// strace. LeakSanitizer cannot work under strace's ptrace.
+// strace. With seccomp-bpf only the traced calls stop the program, so that
+// a stop seen in /proc is no call on its way. LeakSanitizer cannot work
+// under strace's ptrace.
 void TerminalSession::execUnderStrace(const std::string& path,
                                       const std::vector<std::string>& options) {
   const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
   const std::string withoutLeaks =
       std::string(sanitizerOptions == nullptr ? "" : sanitizerOptions) + ":detect_leaks=0";
   setenv("ASAN_OPTIONS", withoutLeaks.c_str(), 1);
-  std::vector<std::string> words{"strace", "-DDD", "-o", "/dev/null"};
+  std::vector<std::string> words{"strace", "-DDD", "-f", "--seccomp-bpf", "-o", "/dev/null"};
   for (const std::string& option : options) {
     words.push_back(option == "{terminal}" ? ttyname(STDIN_FILENO) : option);
   }

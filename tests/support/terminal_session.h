@@ -44,8 +44,9 @@ struct SessionStart {
   // The terminal left raw: non-canonical and without echo.
   bool inputRaw = false;
   // Where not empty, the program runs under strace with these options,
-  // which hold or fail its system calls; it keeps its process. An option
-  // "{terminal}" stands for the terminal's path.
+  // which hold or fail its system calls; it keeps its process, and only the
+  // calls that the options trace stop it. An option "{terminal}" stands for
+  // the terminal's path.
   std::vector<std::string> straceOptions{};
   // Where set, the program runs with a library that makes it fault during
   // the wait.
