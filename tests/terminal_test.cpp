@@ -519,8 +519,8 @@ struct SignalWithoutEffect : NamedCase<SignalWithoutEffect> {
 
 class TerminalSignalWithoutEffect : public testing::TestWithParam<SignalWithoutEffect> {};
 
-// A signal that the run was started with ignored stays ignored, a stop or
-// one that would end it; and where the run's process group is orphaned
+// A signal that the run was started with ignored or blocked stays so, a
+// stop or one that would end it; and where the run's process group is orphaned
 // (started straight from a terminal emulator), the kernel discards Ctrl+Z.
 // Either way the wait goes on in key mode.
 TEST_P(TerminalSignalWithoutEffect, LeavesTheWaitInKeyMode) {
@@ -551,7 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"CtrlZIgnoredUnderBash"}, withCtrlZIgnored(underShellRestoringSettings()), "\x1a"},
         SignalWithoutEffect{{"CtrlZInAnOrphanedRun"}, ownSession(), "\x1a"},
         SignalWithoutEffect{{"HangUpIgnored"}, withSignalIgnored(SIGHUP, ownSession()), "", SIGHUP},
-        SignalWithoutEffect{{"CtrlCIgnored"}, withSignalIgnored(SIGINT, ownSession()), "\x03"}),
+        SignalWithoutEffect{{"CtrlCIgnored"}, withSignalIgnored(SIGINT, ownSession()), "\x03"},
+        SignalWithoutEffect{{"CtrlCBlocked"}, withSignalBlocked(SIGINT, ownSession()), "\x03"}),
     caseName);
 
 struct StopBurst : NamedCase<StopBurst> {
@@ -739,11 +740,17 @@ INSTANTIATE_TEST_SUITE_P(Meanwhile,
 // Settings that are no longer exactly the run's key mode are another
 // program's, which the run leaves alone while that program holds the
 // foreground; at the end it gives back its own.
-TEST(TerminalForegroundChanged, LeavesAnotherProgramsSettingsAloneWhileItHoldsTheForeground) {
+struct ForegroundChanged : NamedCase<ForegroundChanged> {
+  char helper;
+};
+
+class TerminalForegroundChanged : public testing::TestWithParam<ForegroundChanged> {};
+
+TEST_P(TerminalForegroundChanged, LeavesAnotherProgramsSettingsAloneWhileItHoldsTheForeground) {
   TerminalSession session{underShellLeavingSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   const termios keyMode = session.settings();
-  session.tellShell(shell::otherGroupChangesAndHoldsTerminal);
+  session.tellShell(GetParam().helper);
   ASSERT_TRUE(session.waitForOtherForeground());
   const termios changed = session.settings();
   ASSERT_FALSE(sameSettings(changed, keyMode));
@@ -752,6 +759,14 @@ TEST(TerminalForegroundChanged, LeavesAnotherProgramsSettingsAloneWhileItHoldsTh
   ASSERT_TRUE(session.waitForHelperDone());
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes,
+    TerminalForegroundChanged,
+    testing::Values(
+        ForegroundChanged{{"EraseKey"}, shell::otherGroupChangesEraseKeyAndHoldsTerminal},
+        ForegroundChanged{{"LocalFlag"}, shell::otherGroupChangesLocalFlagAndHoldsTerminal}),
+    caseName);
 
 // A hung-up terminal ends the wait as the end of the input does, where the
 // hang-up signal was ignored at the start.
@@ -812,6 +827,75 @@ TEST(TerminalHeldStop, KeyReadErrorEndsTheWait) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+// The key's read is held until another group has taken the foreground:
+// refused there, the read is no error, and the run takes its key once the
+// foreground is back.
+TEST(TerminalHeldStop, KeyReadRefusedOutsideTheForegroundIsNoError) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{underStrace(
+      {"-P", "{terminal}", "-e", "trace=read", "-e", "inject=read:delay_enter=1000000:when=2"},
+      underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("x");
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_read, 10s));
+  session.tellShell(shell::otherGroupHoldsTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  ASSERT_TRUE(session.waitForSettings(session.settingsAtStart()));
+  EXPECT_TRUE(session.unchangedFor(300ms));
+  ASSERT_TRUE(session.waitForHelperDone());
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  EXPECT_EQ(session.unreadInput(), 0);
+}
+
+// A signal that comes while the wait puts the settings back at its end is
+// not lost: the run ends by it.
+TEST(TerminalHeldStop, SignalWhileTheWaitEndsEndsTheRun) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{
+      underStrace({"-e", "trace=ioctl", "-e", "inject=ioctl:delay_exit=300000"}, ownSession())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("x");
+  ASSERT_TRUE(session.waitForEchoOn());
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ioctl, 10s));
+  kill(session.pid(), SIGTERM);
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+// A key seen ready just before a stop may be gone once the run continues
+// (a shell reads the terminal meanwhile): the wait looks afresh, so it
+// does not sit in a read, deaf to the next Ctrl+Z. The look for a stop
+// right after the sleep that saw the key is held while the stop comes.
+TEST(TerminalHeldStop, KeyTakenWhileStoppedLeavesTheWaitAwake) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{
+      underStrace({"-e", "trace=rt_sigpending", "-e", "inject=rt_sigpending:delay_enter=500000"},
+                  underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ppoll, 10s));
+  session.type("x");
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_rt_sigpending, 10s));
+  kill(session.pid(), SIGTSTP);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+  EXPECT_EQ(session.unreadLine(), "x");
+  session.tellShell(shell::foreground);
+  ASSERT_TRUE(session.waitForEchoOff());
+  kill(session.pid(), SIGTSTP);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+  continueAndPressKey(session, session.settingsAtStart());
 }
 
 struct HeldContinue : NamedCase<HeldContinue> {

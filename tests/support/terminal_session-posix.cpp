@@ -86,6 +86,10 @@ SessionStart withRawInput(SessionStart start) {
   start.inputRaw = true;
   return start;
 }
+SessionStart withSignalBlocked(int signalNumber, SessionStart start) {
+  start.blockedSignal = signalNumber;
+  return start;
+}
 SessionStart withFaultInKeyWait(SessionStart start) {
   start.faultInKeyWait = true;
   return start;
@@ -411,9 +415,10 @@ void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) const {
       }
       break;
     case shell::otherGroupHoldsTerminal:
-    case shell::otherGroupChangesAndHoldsTerminal:
+    case shell::otherGroupChangesEraseKeyAndHoldsTerminal:
+    case shell::otherGroupChangesLocalFlagAndHoldsTerminal:
       if (fork() == 0) {
-        holdTerminalForOwnGroup(job, letter == shell::otherGroupChangesAndHoldsTerminal);
+        holdTerminalForOwnGroup(job, letter);
       }
       break;
     case shell::otherGroupEnds:
@@ -437,15 +442,17 @@ void TerminalSession::takeTerminalForOwnGroup() const {
 
 // Ends by itself, and outlives the shell: a shell that ends with its job
 // hangs up the group in the foreground.
-void TerminalSession::holdTerminalForOwnGroup(pid_t job, bool changeEraseKey) const {
+void TerminalSession::holdTerminalForOwnGroup(pid_t job, char change) const {
   std::signal(SIGTTOU, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
-  if (changeEraseKey) {
-    termios changed{};
-    tcgetattr(slave, &changed);
+  termios changed{};
+  tcgetattr(slave, &changed);
+  if (change == shell::otherGroupChangesEraseKeyAndHoldsTerminal) {
     changed.c_cc[VERASE] = changed.c_cc[VERASE] == '\b' ? '\x7f' : '\b';
-    tcsetattr(slave, TCSANOW, &changed);
+  } else if (change == shell::otherGroupChangesLocalFlagAndHoldsTerminal) {
+    changed.c_lflag ^= ECHOCTL;
   }
+  tcsetattr(slave, TCSANOW, &changed);
   setpgid(0, 0);
   tcsetpgrp(slave, getpgrp());
   std::this_thread::sleep_for(shell::foregroundHeld);
@@ -492,6 +499,12 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
   }
   if (start.ignoredSignal != 0) {
     std::signal(start.ignoredSignal, SIG_IGN);
+  }
+  if (start.blockedSignal != 0) {
+    sigset_t blocked{};
+    sigemptyset(&blocked);
+    sigaddset(&blocked, start.blockedSignal);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
   }
   if (start.inputNonBlocking) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);

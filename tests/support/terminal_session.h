@@ -27,6 +27,7 @@ struct SessionStart {
   // when a job stops; dash leaves them as the job left them.
   bool shellRestoresSettings = false;
   int ignoredSignal = 0;  // 0: none
+  int blockedSignal = 0;  // 0: none
   // Standard output on /dev/full, standard error still on the terminal.
   bool outputToFullDevice = false;
   // The terminal left in non-blocking mode, as a launcher may leave it.
@@ -61,6 +62,7 @@ SessionStart underShellLeavingSettings();
 SessionStart underShellRestoringSettings();
 SessionStart withSignalIgnored(int signalNumber, SessionStart start);
 SessionStart withCtrlZIgnored(SessionStart start);
+SessionStart withSignalBlocked(int signalNumber, SessionStart start);
 SessionStart withOutputToFullDevice(SessionStart start);
 SessionStart withNonBlockingInput(SessionStart start);
 SessionStart withNonCanonicalInput(SessionStart start);
@@ -86,9 +88,10 @@ constexpr char otherGroupEnds = 'E';
 // (TerminalSession::waitForHelperDone).
 constexpr char otherGroupHoldsTerminal = 'H';
 constexpr std::chrono::milliseconds foregroundHeld{1500};
-// The same, but the helper first gives the key mode it finds another erase
-// key, while the job still has the foreground.
-constexpr char otherGroupChangesAndHoldsTerminal = 'J';
+// The same, but the helper first changes the key mode it finds, while the
+// job still has the foreground: another erase key, or another local flag.
+constexpr char otherGroupChangesEraseKeyAndHoldsTerminal = 'J';
+constexpr char otherGroupChangesLocalFlagAndHoldsTerminal = 'L';
 }  // namespace shell
 
 class TerminalSession {
@@ -169,7 +172,7 @@ class TerminalSession {
   [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput);
   void obey(char letter, pid_t job, pid_t& otherGroup) const;
   [[noreturn]] void takeTerminalForOwnGroup() const;
-  [[noreturn]] void holdTerminalForOwnGroup(pid_t job, bool changeEraseKey) const;
+  [[noreturn]] void holdTerminalForOwnGroup(pid_t job, char change) const;
   static void writeReport(int reportOutput, int value);
   [[nodiscard]] int readReport() const;
   [[noreturn]] void becomeProgramOnTerminal(const std::string& path) const;
