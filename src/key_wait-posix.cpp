@@ -97,13 +97,14 @@ sigset_t setOf(int signalNumber) {
 // set before the terminal enters key mode and cleared only once the
 // settings really are back, and the settings are never written while it
 // is set.
+// Like all static storage, the flags start at zero.
 termios settingsToGiveBack{};
 termios keyModeSettings{};
-volatile std::sig_atomic_t inKeyMode = 0;
+volatile std::sig_atomic_t inKeyMode;
 
 // What the recording handlers noted.
-volatile std::sig_atomic_t endingSignal = 0;
-volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t endingSignal;
+volatile std::sig_atomic_t continued;
 
 bool sameSettings(const termios& left, const termios& right) {
   for (std::size_t i = 0; i < NCCS; ++i) {
@@ -375,10 +376,11 @@ bool sleepUntil(Clock::time_point until,
                 const PendingStops& stops,
                 const sigset_t& mask) {
   const timespec timeout = sleepTime(until - Clock::now());
-  std::array watched{pollfd{stops.watched(), POLLIN, 0}, pollfd{STDIN_FILENO, POLLIN, 0}};
+  std::array watched{pollfd{stops.watched(), POLLIN, {}}, pollfd{STDIN_FILENO, POLLIN, {}}};
   const nfds_t count = watchTerminal ? watched.size() : 1;
-  const int ready = ppoll(watched.data(), count, &timeout, &mask);
-  return ready > 0 && (watched.back().revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  // Left as they were where the sleep ends by a signal or the time.
+  ppoll(watched.data(), count, &timeout, &mask);
+  return (watched.back().revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 // The one loop. Each turn sleeps, then acts on what came, in this order.
@@ -466,8 +468,6 @@ class KeyWaitLoop {
 
 void waitForTerminalKey(StandardInputBuffer& standardInput) {
   const KeyWaitSignals signals;
-  endingSignal = 0;
-  continued = 0;
   KeyWaitLoop loop{signals, standardInput.in_avail() > 0};
   loop.run();
 }
