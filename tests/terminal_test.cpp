@@ -403,6 +403,12 @@ TEST_P(TerminalContinuedInTheBackground, StopsBySigttinWithTheSettingsUntouched)
 
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
   EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
+  // Continued in the foreground, the wait handles SIGTTIN as before.
+  session.tellShell(shell::foreground);
+  ASSERT_TRUE(session.waitForEchoOff());
+  kill(session.pid(), SIGTTIN);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
+  EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
   continueAndPressKey(session, shellSettings);
 }
 
