@@ -202,16 +202,10 @@ extern "C" void endAfterFault(int signalNumber) {
 using SignalHandler = void (*)(int);
 
 SignalHandler handlerFor(Handling handling) {
-  switch (handling) {
-    case Handling::fault:
-      return endAfterFault;
-    case Handling::continueRun:
-      return noteContinue;
-    case Handling::endProgram:
-    case Handling::stopRun:
-      break;
+  if (handling == Handling::fault) {
+    return endAfterFault;
   }
-  return noteEnding;
+  return handling == Handling::continueRun ? noteContinue : noteEnding;
 }
 
 // The signals for the time of the wait. All that it handles stay blocked
