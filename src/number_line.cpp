@@ -177,5 +177,8 @@ std::string readNumberLine(std::istream& input, std::size_t pieceSize) {
       break;
     }
   }
+  // The buffer's own, not std::istream::sync, which does nothing once the
+  // input has ended and would then set failbit.
+  input.rdbuf()->pubsync();
   return scan.result();
 }

@@ -2,7 +2,9 @@
 // a fixed size whatever the line's length, and keeps only what std::stoi
 // needs: the sign, no leading white space or zeros, and at most 11
 // significant digits. std::stoi on what it keeps gives the same number, or
-// raises the same exception, as on the whole line.
+// raises the same exception, as on the whole line. The stream's buffer is
+// then synced, so that a file gets back at once what was read past the
+// line: a run that ends before its key leaves the next reader there.
 #pragma once
 
 #include <cstddef>

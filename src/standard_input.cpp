@@ -43,6 +43,11 @@ StandardInputBuffer::int_type StandardInputBuffer::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
+int StandardInputBuffer::sync() {
+  giveBackUnread();
+  return 0;
+}
+
 void StandardInputBuffer::takeKey() {
   const bool everyByteThere = source.holdsEveryByte();
   if (sbumpc() == traits_type::to_int_type('\r') && lineFeedFollows(everyByteThere)) {

@@ -51,6 +51,9 @@ class StandardInputBuffer final : public std::streambuf {
 
  protected:
   int_type underflow() override;
+  // The same give-back, for whoever holds only the stream: a pipe keeps
+  // its bytes, which is no failure.
+  int sync() override;
 
  private:
   bool lineFeedFollows(bool everyByteThere);

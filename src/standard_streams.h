@@ -25,7 +25,7 @@ class StandardStreams {
   // Ends the run's use of the streams, once the waits are over: closes
   // standard output, and returns the errno of the first output that
   // failed. A file on standard input has had its read-ahead back already,
-  // from the key wait or before the six-second wait.
+  // right after the line and again after the key.
   std::optional<int> finish();
 
  private:

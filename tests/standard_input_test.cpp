@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "named_case.h"
+#include "number_line.h"
 
 namespace {
 
@@ -160,6 +161,45 @@ TEST(InputGiveBackAtTheEnd, AsksNothingWhenNothingIsLeft) {
   buffer.giveBackUnread();
   EXPECT_EQ(source.givenBack, std::vector<std::size_t>{});
 }
+
+struct LineGiveBackCase : NamedCase<LineGiveBackCase> {
+  std::string contents;
+  SourceKind kind;
+  std::string kept;
+  std::string heldAfter;
+  std::string restAfter;
+};
+
+class InputLineGiveBack : public testing::TestWithParam<LineGiveBackCase> {};
+
+// Right after the line, before any key: a run that ends there leaves a
+// file's next reader at the byte after its line.
+TEST_P(InputLineGiveBack, GivesBackWhatWasReadPastTheLineAtOnce) {
+  ChosenSource source{{GetParam().contents}, GetParam().kind};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  EXPECT_EQ(readNumberLine(input), GetParam().kept);
+  EXPECT_EQ(heldInBuffer(buffer), GetParam().heldAfter);
+  EXPECT_EQ(source.rest(), GetParam().restAfter);
+}
+
+// A number of more digits than any int leaves the rest of its line to be
+// skipped, which ends at the line feed all the same.
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    InputLineGiveBack,
+    testing::Values(LineGiveBackCase{{"File"}, "12\nk7\n", SourceKind::file, "12", "", "k7\n"},
+                    LineGiveBackCase{
+                        {"FileCrLf"}, "12\r\n\r\n7", SourceKind::file, "12", "", "\r\n7"},
+                    LineGiveBackCase{{"FileLineSkippedToItsEnd"},
+                                     "123456789012345xyz\nk",
+                                     SourceKind::file,
+                                     "12345678901",
+                                     "",
+                                     "k"},
+                    LineGiveBackCase{{"FileEndsWithTheLine"}, "12", SourceKind::file, "12", "", ""},
+                    LineGiveBackCase{{"Pipe"}, "12\nk7\n", SourceKind::pipe, "12", "k7\n", ""}),
+    caseName);
 
 struct KeyCase : NamedCase<KeyCase> {
   std::vector<std::string> pieces;  // a line "5", then what follows it

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,35 @@ std::size_t fillAndLeaveNonBlocking(int pipeEnd) {
   return filled;
 }
 
+// Fills the pipe, while blocking, until `room` bytes are free; returns the
+// count written and sets `capacity`.
+std::size_t fillLeavingRoom(int pipeEnd, std::size_t room, std::size_t& capacity) {
+  capacity = static_cast<std::size_t>(fcntl(pipeEnd, F_GETPIPE_SZ));
+  const std::string filler(capacity - room, '\0');
+  std::size_t filled = 0;
+  ssize_t written = 0;
+  while (filled < filler.size() &&
+         (written = write(pipeEnd, filler.data() + filled, filler.size() - filled)) > 0) {
+    filled += static_cast<std::size_t>(written);
+  }
+  return filled;
+}
+
+// Waits until the pipe holds `count` bytes, or the child has ended (and
+// is left to be waited for), or 10 s have passed.
+void waitUntilPipeHolds(int pipeEnd, std::size_t count, pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int held = 0;
+  while (ioctl(pipeEnd, FIONREAD, &held) == 0 && static_cast<std::size_t>(held) < count &&
+         std::chrono::steady_clock::now() < deadline) {
+    siginfo_t ended{};
+    if (waitid(P_PID, child, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // Reads the program's standard output until it holds `text` or ends.
 void readOutputUntil(int descriptor, const std::string& text, std::string& output) {
   std::array<char, 4096> bytes{};
@@ -185,8 +215,12 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
     close(output[0]);
     output[0] = -1;
   }
-  const std::size_t filled =
-      setup.outputFullAndNonBlocking ? fillAndLeaveNonBlocking(output[1]) : 0;
+  std::size_t capacity = 0;
+  const std::size_t room = setup.outputRoomBeforeReaderGoes;
+  std::size_t filled = setup.outputFullAndNonBlocking ? fillAndLeaveNonBlocking(output[1]) : 0;
+  if (room > 0) {
+    filled = fillLeavingRoom(output[1], room, capacity);
+  }
   const TemporaryFile outputFile =
       setup.output == StandardOutput::fileWhoseCloseFails ? makeTemporaryFile() : TemporaryFile{};
   const auto start = std::chrono::steady_clock::now();
@@ -239,6 +273,11 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
   std::this_thread::sleep_for(setup.inputDelay);
   const ssize_t written = write(input[1], standardInput.data(), standardInput.size());
   ProgramRun run;
+  if (room > 0) {
+    waitUntilPipeHolds(output[0], capacity, child);
+    close(output[0]);
+    output[0] = -1;
+  }
   const bool laterInputWritten = writeLaterInput(setup, input[1], output[0], run.standardOutput);
   int status = 0;
   run.endedWhileInputOpen =
@@ -271,6 +310,36 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
 
 ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
   return runOn(standardInput, setup, -1);
+}
+
+namespace {
+
+// The rest of an open file from its position on, as a next reader gets it.
+std::string restOfFile(int descriptor) {
+  std::string rest;
+  std::array<char, 4096> chunk{};
+  ssize_t count = 0;
+  while ((count = read(descriptor, chunk.data(), chunk.size())) > 0) {
+    rest.append(chunk.data(), static_cast<std::size_t>(count));
+  }
+  return rest;
+}
+
+}  // namespace
+
+ProgramRun runSilniaOnFile(const std::string& fileContents, const RunSetup& setup) {
+  const TemporaryFile file = makeTemporaryFile();
+  if (write(file.descriptor, fileContents.data(), fileContents.size()) !=
+      static_cast<ssize_t>(fileContents.size())) {
+    throw std::runtime_error("cannot write the input file");
+  }
+  const int shared = open(file.path.c_str(), O_RDONLY);
+  ProgramRun run = runOn("", setup, shared);
+  run.inputLeft = restOfFile(shared);
+  close(shared);
+  close(file.descriptor);
+  unlink(file.path.c_str());
+  return run;
 }
 
 std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs) {

@@ -47,6 +47,10 @@ struct RunSetup {
   std::size_t outputPipeSize = 0;
   std::chrono::milliseconds outputByteInterval{0};
   bool outputToFile = false;
+  // Where not 0: standard output is a pipe with room for this many bytes
+  // only, whose reader goes once they are there, so that the program's
+  // next write finds it gone (Linux only).
+  std::size_t outputRoomBeforeReaderGoes = 0;
 };
 
 struct ProgramRun {
@@ -55,7 +59,8 @@ struct ProgramRun {
   int exitStatus = -1;  // 128 + the signal for a program a signal ended
   std::chrono::milliseconds duration{0};
   bool endedWhileInputOpen = false;
-  // What the program left unread in its input pipe, for a next reader.
+  // What the program left unread in its input pipe or file, for a next
+  // reader.
   std::string inputLeft;
 };
 
@@ -64,6 +69,9 @@ std::string silniaProgramPath();
 
 // Runs that program.
 ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup = {});
+
+// Runs that program on one open file of the contents (POSIX only).
+ProgramRun runSilniaOnFile(const std::string& fileContents, const RunSetup& setup);
 
 // Runs that program `runs` times in a row on one open file of the contents,
 // as { silnia; silnia; } <file does.
