@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "standard_handles.h"
 #include "texts.h"
 
 namespace {
@@ -15,12 +16,13 @@ struct PolishReason {
   const char* words;
 };
 
-// Every cause that write, close, fflush and fclose list. C++ defines all
-// of them but the disk quota, which some systems lack.
+// Every cause that write, close, fflush and fclose list, and the program's
+// own. C++ defines all of them but the disk quota, which some systems lack.
 constexpr PolishReason polishReasons[] = {
     {ENOSPC, texts::noSpaceLeft},
     {EPIPE, texts::brokenPipe},
     {EBADF, texts::outputClosed},
+    {outputOpenForReadingOnly, texts::outputOpenForReadingOnly},
     {EIO, texts::inputOutputError},
     {EFBIG, texts::fileTooLarge},
 #ifdef EDQUOT

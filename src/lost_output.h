@@ -6,5 +6,5 @@
 #include <iosfwd>
 #include <optional>
 
-// outputError is an errno value.
+// outputError is an errno value or a cause of standard_handles.h.
 int reportLostOutput(int status, std::optional<int> outputError, std::ostream& errorOutput);

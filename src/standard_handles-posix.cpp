@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,16 @@ bool writableAgain() {
   return (standardOutput.revents & (POLLHUP | POLLERR)) == 0;
 }
 
+// A write to a descriptor opened for reading alone fails as one to a closed
+// descriptor does; its flags tell the two apart.
+int causeOfFailedWrite(int error) {
+  if (error != EBADF) {
+    return error;
+  }
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) == O_RDONLY ? outputOpenForReadingOnly : error;
+}
+
 }  // namespace
 
 // The letters become UTF-8 on the way instead (convertsToUtf8).
@@ -66,7 +77,7 @@ OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
       continue;
     }
     if (lastTry || (error != EAGAIN && error != EWOULDBLOCK)) {
-      return {taken, error};
+      return {taken, causeOfFailedWrite(error)};
     }
     lastTry = !writableAgain();
   }

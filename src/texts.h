@@ -46,6 +46,9 @@ inline constexpr char brokenPipe[] = "przerwany potok";
 inline constexpr char outputClosed[] =
     "standardowe wyj\x98"
     "cie jest zamkni\xA9te";
+inline constexpr char outputOpenForReadingOnly[] =
+    "standardowe wyj\x98"
+    "cie jest otwarte tylko do odczytu";
 inline constexpr char inputOutputError[] =
     "b\x88\xA5"
     "d wej\x98"

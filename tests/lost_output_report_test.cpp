@@ -16,6 +16,7 @@
 #include "expected_output.h"
 #include "named_case.h"
 #include "piece_counting_buffer.h"
+#include "standard_handles.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ std::vector<EndingCase> endings() {
        false,
        2,
        expected::lostOutputLine("standardowe wyjście jest zamknięte")},
+      {{"OpenForReadingOnly"},
+       0,
+       outputOpenForReadingOnly,
+       false,
+       2,
+       expected::lostOutputLine("standardowe wyjście jest otwarte tylko do odczytu")},
       {{"InputOutputError"}, 0, EIO, false, 2, expected::lostOutputLine("błąd wejścia/wyjścia")},
       {{"FileTooLarge"}, 0, EFBIG, false, 2, expected::lostOutputLine("plik zbyt duży")},
       {{"TemporarilyUnavailable"},

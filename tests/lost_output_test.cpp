@@ -22,6 +22,13 @@ struct LostOutputCase : NamedCase<LostOutputCase> {
 
 class LostOutput : public testing::TestWithParam<LostOutputCase> {};
 
+// Windows gives a read-only handle the same error as any denied access.
+#ifdef _WIN32
+const char* const readOnlyReason = "odmowa dostępu";
+#else
+const char* const readOnlyReason = "standardowe wyjście jest otwarte tylko do odczytu";
+#endif
+
 TEST_P(LostOutput, IsNamedOnStandardErrorAndNotReportedAsSuccess) {
   const ProgramRun run = runSilnia(GetParam().input, RunSetup{"", GetParam().output});
 
@@ -51,7 +58,8 @@ std::vector<LostOutputCase> casesThisPlatformCanSetUp() {
        "abc\n",
        1,
        "przerwany potok"},
-      {{"ReadOnlyFileAfterResult"}, StandardOutput::readOnlyFile, "5\n", 2, "odmowa dostępu"},
+      {{"ReadOnlyFileAfterResult"}, StandardOutput::readOnlyFile, "5\n", 2, readOnlyReason},
+      {{"ReadOnlyFileAfterInvalidInput"}, StandardOutput::readOnlyFile, "abc\n", 1, readOnlyReason},
       {{"CloseFailsAfterResult"},
        StandardOutput::fileWhoseCloseFails,
        "5\n",

@@ -25,9 +25,7 @@ std::string silniaProgramPath() {
   return directory + "silnia";
 }
 
-// Writing a file opened for reading fails with EBADF here, which the
-// closed output already shows.
-bool canSetUp(StandardOutput output) { return output != StandardOutput::readOnlyFile; }
+bool canSetUp(StandardOutput /*output*/) { return true; }
 
 namespace {
 
@@ -67,13 +65,35 @@ void collect(std::vector<Capture> captures) {
   }
 }
 
-// In the child, between fork and exec. `file` is the open output file.
-void connectOutput(StandardOutput output, int pipeEnd, int file) {
+struct TemporaryFile {
+  std::string path;
+  int descriptor = -1;
+};
+
+TemporaryFile makeTemporaryFile() {
+  std::string path = "/tmp/silnia-file-XXXXXX";
+  const int descriptor = mkstemp(path.data());
+  if (descriptor < 0) {
+    throw std::runtime_error("cannot create a temporary file");
+  }
+  return {path, descriptor};
+}
+
+// In the child, between fork and exec. `file` is the output file.
+void connectOutput(StandardOutput output, int pipeEnd, const TemporaryFile& file) {
   switch (output) {
     case StandardOutput::fileWhoseCloseFails:
-      dup2(file, STDOUT_FILENO);
-      close(file);
+      dup2(file.descriptor, STDOUT_FILENO);
+      close(file.descriptor);
       break;
+    case StandardOutput::readOnlyFile: {
+      // As the shell's 1<file does.
+      const int readOnly = open(file.path.c_str(), O_RDONLY);
+      dup2(readOnly, STDOUT_FILENO);
+      close(readOnly);
+      close(file.descriptor);
+      break;
+    }
     case StandardOutput::fullDevice: {
       const int full = open("/dev/full", O_WRONLY);
       dup2(full, STDOUT_FILENO);
@@ -172,20 +192,6 @@ bool writeLaterInput(const RunSetup& setup, int inputEnd, int outputEnd, std::st
          static_cast<ssize_t>(setup.laterInput.size());
 }
 
-struct TemporaryFile {
-  std::string path;
-  int descriptor = -1;
-};
-
-TemporaryFile makeTemporaryFile() {
-  std::string path = "/tmp/silnia-file-XXXXXX";
-  const int descriptor = mkstemp(path.data());
-  if (descriptor < 0) {
-    throw std::runtime_error("cannot create a temporary file");
-  }
-  return {path, descriptor};
-}
-
 // What the program wrote to the file, which is then removed.
 std::string takeTemporaryFile(const TemporaryFile& file) {
   std::string bytes;
@@ -221,8 +227,9 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
   if (room > 0) {
     filled = fillLeavingRoom(output[1], room, capacity);
   }
-  const TemporaryFile outputFile =
-      setup.output == StandardOutput::fileWhoseCloseFails ? makeTemporaryFile() : TemporaryFile{};
+  const bool outputIsFile = setup.output == StandardOutput::fileWhoseCloseFails ||
+                            setup.output == StandardOutput::readOnlyFile;
+  const TemporaryFile outputFile = outputIsFile ? makeTemporaryFile() : TemporaryFile{};
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -230,7 +237,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
     if (setup.inputNonBlocking) {
       fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     }
-    connectOutput(setup.output, output[1], outputFile.descriptor);
+    connectOutput(setup.output, output[1], outputFile);
     dup2(error[1], STDERR_FILENO);
     for (const int descriptor : {input[0], input[1], output[0], output[1], error[0], error[1]}) {
       if (descriptor >= 0) {

@@ -16,7 +16,7 @@ enum class StandardOutput {
   readerGoneSigpipeIgnored,  // a pipe nobody reads, SIGPIPE ignored
   readerGoneSigpipeDefault,  // a pipe nobody reads, SIGPIPE ends the program
   fileWhoseCloseFails,       // a file, whose close fails with EIO under strace
-  readOnlyFile,              // a file opened for reading alone (Windows only)
+  readOnlyFile,              // a file opened for reading alone
 };
 
 struct RunSetup {
