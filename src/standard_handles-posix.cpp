@@ -25,17 +25,18 @@ bool inputIsTerminal() {
   return terminal;
 }
 
-// Waits until standard output takes bytes again; false where the next write
-// is the last try: the other end has hung up or reports an error, or poll
-// itself failed.
-bool writableAgain() {
+// Waits until standard output takes bytes again: 0 where it may, and where
+// the next write is the last try, the cause to name if that write still
+// finds no room: EAGAIN's own after the other end has hung up or reports
+// an error, the errno of poll where poll itself failed.
+int waitUntilWritable() {
   pollfd standardOutput{STDOUT_FILENO, POLLOUT, {}};
   while (poll(&standardOutput, 1, -1) < 0) {
     if (errno != EINTR) {
-      return false;
+      return errno;
     }
   }
-  return (standardOutput.revents & (POLLHUP | POLLERR)) == 0;
+  return (standardOutput.revents & (POLLHUP | POLLERR)) == 0 ? 0 : EAGAIN;
 }
 
 // A write to a descriptor opened for reading alone fails as one to a closed
@@ -60,7 +61,7 @@ bool convertsToUtf8(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 // non-blocking output is waited on rather than changed.
 OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
   std::size_t taken = 0;
-  bool lastTry = false;
+  int causeAtLastTry = 0;
   for (;;) {
     // A write that takes nothing and gives no cause ends with no cause.
     errno = 0;
@@ -76,10 +77,13 @@ OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
     if (error == EINTR) {
       continue;
     }
-    if (lastTry || (error != EAGAIN && error != EWOULDBLOCK)) {
+    if (error != EAGAIN && error != EWOULDBLOCK) {
       return {taken, causeOfFailedWrite(error)};
     }
-    lastTry = !writableAgain();
+    if (causeAtLastTry != 0) {
+      return {taken, causeAtLastTry};
+    }
+    causeAtLastTry = waitUntilWritable();
   }
 }
 

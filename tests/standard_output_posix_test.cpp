@@ -2,7 +2,7 @@
 // non-blocking one, is waited on until its reader takes the bytes; a
 // signal during the wait or the write changes nothing; a reader that has
 // gone ends it with EPIPE, and a wait that the system refuses with the
-// write's own cause; and the file's flags stay as they were.
+// wait's own cause; and the file's flags stay as they were.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Reader::takesAll,
                   5,
                   0,
-                  EAGAIN},
+                  EINVAL},
         WriteCase{{"ReaderLeavesAFullNonBlockingPipe"},
                   true,
                   true,

@@ -206,9 +206,50 @@ std::string takeTemporaryFile(const TemporaryFile& file) {
   return bytes;
 }
 
+// strace's arguments for the faults of the run, the program last; none for
+// a run without them. -P keeps the loader's own calls out; it needs the
+// absolute path.
+std::vector<std::string> straceArguments(const RunSetup& setup,
+                                         const std::string& program,
+                                         const std::string& outputPath,
+                                         const std::string& inputPath) {
+  std::vector<std::string> injections = setup.injections;
+  std::vector<std::string> arguments{"strace", "-o", "/dev/null"};
+  if (setup.output == StandardOutput::fileWhoseCloseFails) {
+    arguments.insert(arguments.end(), {"-P", outputPath});
+    injections.emplace_back("close:error=EIO");
+  } else if (!inputPath.empty()) {
+    arguments.insert(arguments.end(), {"-P", inputPath});
+  }
+  if (injections.empty()) {
+    return {};
+  }
+  std::string traced;
+  for (const std::string& injection : injections) {
+    traced += (traced.empty() ? "" : ",") + injection.substr(0, injection.find(':'));
+    arguments.insert(arguments.end(), {"-e", "inject=" + injection});
+  }
+  arguments.insert(arguments.end(), {"-e", "trace=" + traced, program});
+  return arguments;
+}
+
+// An argument vector for exec, over `arguments`, which must outlive it.
+std::vector<char*> execArguments(std::vector<std::string>& arguments) {
+  std::vector<char*> pointers;
+  pointers.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments) {
+    pointers.push_back(argument.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // Standard input from `inputFile` where it is open, from a pipe of
-// `standardInput` otherwise.
-ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int inputFile) {
+// `standardInput` otherwise; `inputPath` names that file, for strace.
+ProgramRun runOn(const std::string& standardInput,
+                 const RunSetup& setup,
+                 int inputFile,
+                 const std::string& inputPath) {
   const std::string program = silniaProgramPath();
   std::array<int, 2> input{};
   std::array<int, 2> output{};
@@ -230,6 +271,8 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
   const bool outputIsFile = setup.output == StandardOutput::fileWhoseCloseFails ||
                             setup.output == StandardOutput::readOnlyFile;
   const TemporaryFile outputFile = outputIsFile ? makeTemporaryFile() : TemporaryFile{};
+  std::vector<std::string> straceCall = straceArguments(setup, program, outputFile.path, inputPath);
+  std::vector<char*> strace = straceCall.empty() ? std::vector<char*>{} : execArguments(straceCall);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -247,26 +290,14 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
     if (!setup.workingDirectory.empty() && chdir(setup.workingDirectory.c_str()) != 0) {
       _exit(126);
     }
-    if (setup.output == StandardOutput::fileWhoseCloseFails) {
+    if (!strace.empty()) {
       // LeakSanitizer cannot work under ptrace; a sanitized build would fail
       // for that alone.
       const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
       const std::string withoutLeakCheck =
           std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
       setenv("ASAN_OPTIONS", withoutLeakCheck.c_str(), 1);
-      // -P keeps the loader's own closes out of it; it needs the absolute path.
-      execlp("strace",
-             "strace",
-             "-o",
-             "/dev/null",
-             "-P",
-             outputFile.path.c_str(),
-             "-e",
-             "trace=close",
-             "-e",
-             "inject=close:error=EIO",
-             program.c_str(),
-             static_cast<char*>(nullptr));
+      execvp("strace", strace.data());
     } else {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     }
@@ -316,7 +347,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, int in
 }  // namespace
 
 ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup) {
-  return runOn(standardInput, setup, -1);
+  return runOn(standardInput, setup, -1, "");
 }
 
 namespace {
@@ -341,7 +372,7 @@ ProgramRun runSilniaOnFile(const std::string& fileContents, const RunSetup& setu
     throw std::runtime_error("cannot write the input file");
   }
   const int shared = open(file.path.c_str(), O_RDONLY);
-  ProgramRun run = runOn("", setup, shared);
+  ProgramRun run = runOn("", setup, shared, file.path);
   run.inputLeft = restOfFile(shared);
   close(shared);
   close(file.descriptor);
@@ -360,7 +391,7 @@ std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents
   std::vector<ProgramRun> done;
   done.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) {
-    done.push_back(runOn("", RunSetup{}, shared));
+    done.push_back(runOn("", RunSetup{}, shared, file.path));
   }
   close(shared);
   close(file.descriptor);

@@ -51,6 +51,10 @@ struct RunSetup {
   // only, whose reader goes once they are there, so that the program's
   // next write finds it gone (Linux only).
   std::size_t outputRoomBeforeReaderGoes = 0;
+  // Calls that strace makes fail, each as its -e inject= takes it, such as
+  // "read:error=EIO:when=2"; only those on the input file where standard
+  // input is one (POSIX only).
+  std::vector<std::string> injections{};
 };
 
 struct ProgramRun {
