@@ -1,5 +1,6 @@
 #include "dialogue.h"
 
+#include <istream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,10 @@ int runFactorialDialogue(std::istream& input, std::ostream& output, DialoguePlat
 
   // What the conversion needs of the line, however long the line is.
   const std::string liczbaString = readNumberLine(input);
+  // A line whose read failed is not whole: its number cannot be trusted.
+  if (input.bad()) {
+    return closeAfterInvalidInput(output, platform);
+  }
 
   int liczbaInteger = 0;
   try {

@@ -1,6 +1,7 @@
 // The whole conversation with the user: title, prompt, one line, then the
 // factorial, the range error or the invalid-input error, the closing notice
-// and the wait. Returns the exit status.
+// and the wait. A line whose read failed (badbit) ends as one without a
+// number. Returns the exit status.
 #pragma once
 
 #include <iosfwd>

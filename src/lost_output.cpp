@@ -16,12 +16,12 @@ struct PolishReason {
   const char* words;
 };
 
-// Every cause that write, close, fflush and fclose list, and the program's
-// own. C++ defines all of them but the disk quota, which some systems lack.
+// Every cause that read, write, close, fflush and fclose list, and the
+// program's own; a closed stream (EBADF) is named by each stream itself.
+// C++ defines all of them but the disk quota, which some systems lack.
 constexpr PolishReason polishReasons[] = {
     {ENOSPC, texts::noSpaceLeft},
     {EPIPE, texts::brokenPipe},
-    {EBADF, texts::outputClosed},
     {outputOpenForReadingOnly, texts::outputOpenForReadingOnly},
     {EIO, texts::inputOutputError},
     {EFBIG, texts::fileTooLarge},
@@ -54,16 +54,31 @@ std::string reasonFor(int error) {
   return std::strerror(error);
 }
 
+struct StreamWords {
+  const char* failed;  // the line's start
+  const char* closed;  // the reason for EBADF
+};
+
+constexpr StreamWords inputWords{texts::failedReadError, texts::inputClosed};
+constexpr StreamWords outputWords{texts::lostOutputError, texts::outputClosed};
+
+std::string lineFor(const StreamWords& words, std::optional<int> error) {
+  if (!error) {
+    return {};
+  }
+  return words.failed + (*error == EBADF ? words.closed : reasonFor(*error)) + '\n';
+}
+
 }  // namespace
 
-int reportLostOutput(int status, std::optional<int> outputError, std::ostream& errorOutput) {
-  if (!outputError) {
-    return status;
-  }
-  // One write, so that the line cannot interleave with other writers. If
+int reportStreamFailures(int status, const StreamFailures& failures, std::ostream& errorOutput) {
+  const std::string lines =
+      lineFor(inputWords, failures.readError) + lineFor(outputWords, failures.outputError);
+  // One write, so that the lines cannot interleave with other writers. If
   // standard error fails too, there is nobody left to tell; the status
   // still says it.
-  const std::string line = texts::lostOutputError + reasonFor(*outputError) + '\n';
-  errorOutput.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
-  return status == statusAfterAnswer ? statusAfterLostOutput : status;
+  if (!lines.empty()) {
+    errorOutput.write(lines.data(), static_cast<std::streamsize>(lines.size())).flush();
+  }
+  return failures.outputError && status == statusAfterAnswer ? statusAfterLostOutput : status;
 }

@@ -12,5 +12,5 @@ int main() {
   SystemPlatform platform{streams.input()};
   const int status = runFactorialDialogue(std::cin, std::cout, platform);
   // The one way out: returning from main ends the process through exit.
-  return reportLostOutput(status, streams.finish(), std::cerr);
+  return reportStreamFailures(status, streams.finish(), std::cerr);
 }

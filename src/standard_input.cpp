@@ -1,6 +1,6 @@
 #include "standard_input.h"
 
-#include "standard_handles.h"
+#include <ios>
 
 namespace {
 
@@ -9,9 +9,7 @@ constexpr std::size_t blockSize = std::size_t{16} * 1024;
 
 class SystemStandardInput final : public InputSource {
  public:
-  std::size_t read(char* bytes, std::size_t size) override {
-    return readStandardInput(bytes, size).count;
-  }
+  InputRead read(char* bytes, std::size_t size) override { return readStandardInput(bytes, size); }
   bool holdsEveryByte() override { return standardInputKind() == StandardInputKind::file; }
   bool readyBefore(std::chrono::steady_clock::time_point deadline) override {
     return standardInputReadyBefore(deadline);
@@ -31,17 +29,31 @@ InputSource& standardInputSource() {
 StandardInputBuffer::StandardInputBuffer(InputSource& source)
     : source(source), bytes(new char[blockSize]) {}  // NOLINT(modernize-make-unique)
 
+// The buffer holds what was read, or nothing.
+InputRead StandardInputBuffer::refill() {
+  const InputRead read = source.read(bytes.get(), blockSize);
+  setg(bytes.get(), bytes.get(), bytes.get() + read.count);
+  return read;
+}
+
 StandardInputBuffer::int_type StandardInputBuffer::underflow() {
   if (gptr() < egptr()) {
     return traits_type::to_int_type(*gptr());
   }
-  const std::size_t count = source.read(bytes.get(), blockSize);
-  if (count == 0) {
+  const InputRead read = refill();
+  if (read.count > 0) {
+    return traits_type::to_int_type(*gptr());
+  }
+  if (read.error == 0) {
     return traits_type::eof();
   }
-  setg(bytes.get(), bytes.get(), bytes.get() + count);
-  return traits_type::to_int_type(*gptr());
+  // std::istream reads no more once it has caught this.
+  failedRead = read.error;
+  throw std::ios_base::failure("standard input cannot be read");
 }
+
+// The key's own reads: a failure there ends the wait as the end does.
+bool StandardInputBuffer::keyByteThere() { return gptr() < egptr() || refill().count > 0; }
 
 int StandardInputBuffer::sync() {
   giveBackUnread();
@@ -50,7 +62,8 @@ int StandardInputBuffer::sync() {
 
 void StandardInputBuffer::takeKey() {
   const bool everyByteThere = source.holdsEveryByte();
-  if (sbumpc() == traits_type::to_int_type('\r') && lineFeedFollows(everyByteThere)) {
+  if (keyByteThere() && sbumpc() == traits_type::to_int_type('\r') &&
+      lineFeedFollows(everyByteThere)) {
     sbumpc();
   }
   giveBackUnread();
@@ -62,7 +75,7 @@ bool StandardInputBuffer::lineFeedFollows(bool everyByteThere) {
       !source.readyBefore(std::chrono::steady_clock::now() + keyTail)) {
     return false;
   }
-  return sgetc() == traits_type::to_int_type('\n');
+  return keyByteThere() && sgetc() == traits_type::to_int_type('\n');
 }
 
 void StandardInputBuffer::giveBackUnread() {

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <streambuf>
+
+#include "standard_handles.h"
 
 // Bytes of one key that may still be on their way, counted from its first:
 // the rest of an arrow key's escape sequence, the LF of a CR LF.
@@ -21,8 +24,9 @@ class InputSource {
   InputSource& operator=(const InputSource&) = delete;
   virtual ~InputSource() = default;
 
-  // Up to `size` bytes, waiting until some are there; 0 at the end.
-  virtual std::size_t read(char* bytes, std::size_t size) = 0;
+  // Up to `size` bytes, waiting until some are there; none at the end or
+  // after a failure, whose errno it gives.
+  virtual InputRead read(char* bytes, std::size_t size) = 0;
   // Whether every byte is there already, as in a file.
   virtual bool holdsEveryByte() = 0;
   // Whether bytes are ready or arrive before `deadline`.
@@ -39,25 +43,35 @@ class StandardInputBuffer final : public std::streambuf {
   explicit StandardInputBuffer(InputSource& source = standardInputSource());
 
   // The key of a pipe or a file: the byte after the line, waited for where
-  // it has not come yet; nothing at the end of the input. A CR takes the
-  // LF after it too, so that a Windows line end is one key: in a file
-  // always, from a pipe when it is there or comes within the key's tail.
-  // What was read past the key is then given back.
+  // it has not come yet; nothing at the end of the input, or where the read
+  // fails, since the run has its answer already. A CR takes the LF after it
+  // too, so that a Windows line end is one key: in a file always, from a
+  // pipe when it is there or comes within the key's tail. What was read
+  // past the key is then given back.
   void takeKey();
 
   // Where standard input is a file, the next program on it starts just
   // after what this run has taken.
   void giveBackUnread();
 
+  // The errno of the read that failed before the key, if one did.
+  [[nodiscard]] std::optional<int> readError() const { return failedRead; }
+
  protected:
+  // After a failed read, throws std::ios_base::failure, which std::istream
+  // turns into badbit, as it does for a file whose read fails: the line is
+  // then not whole, and the end of the input would pass it as whole.
   int_type underflow() override;
   // The same give-back, for whoever holds only the stream: a pipe keeps
   // its bytes, which is no failure.
   int sync() override;
 
  private:
+  InputRead refill();
+  bool keyByteThere();
   bool lineFeedFollows(bool everyByteThere);
 
   InputSource& source;
   std::unique_ptr<char[]> bytes;
+  std::optional<int> failedRead;
 };

@@ -25,8 +25,8 @@ StandardStreams::StandardStreams()
       originalErrorBuffer(std::cerr.rdbuf()) {
   std::cin.rdbuf(&standardInput);
   std::cout.rdbuf(shownForm(stdout, checkedOutput, shownOutput));
-  // Standard error carries only the lost-output line, whose own status
-  // tells the rest; it needs no checking of its own.
+  // Standard error carries only the lines of failed streams, whose own
+  // status tells the rest; it needs no checking of its own.
   std::cerr.rdbuf(shownForm(stderr, *originalErrorBuffer, shownErrors));
 }
 
@@ -38,12 +38,12 @@ StandardStreams::~StandardStreams() {
   std::cerr.rdbuf(originalErrorBuffer);
 }
 
-std::optional<int> StandardStreams::finish() {
+StreamFailures StandardStreams::finish() {
   // Whatever is still buffered counts too, and so does the close.
   std::cout.flush();
   std::cout.rdbuf(nullptr);
   checkedOutput.close();
   // Its original buffer writes to the FILE just closed.
   originalOutputBuffer = nullptr;
-  return checkedOutput.firstError();
+  return {standardInput.readError(), checkedOutput.firstError()};
 }

@@ -11,6 +11,7 @@
 
 #include "checked_output.h"
 #include "cp852_terminal.h"
+#include "lost_output.h"
 #include "standard_input.h"
 
 class StandardStreams {
@@ -23,10 +24,10 @@ class StandardStreams {
   StandardInputBuffer& input() { return standardInput; }
 
   // Ends the run's use of the streams, once the waits are over: closes
-  // standard output, and returns the errno of the first output that
-  // failed. A file on standard input has had its read-ahead back already,
+  // standard output, and returns the failed read of the line and the first
+  // output that failed. A file on standard input has had its read-ahead back already,
   // right after the line and again after the key.
-  std::optional<int> finish();
+  StreamFailures finish();
 
  private:
   StandardInputBuffer standardInput;

@@ -37,14 +37,24 @@ inline constexpr char lostOutputError[] =
     "D: nie uda\x88o si\xA9 wypisa\x86 danych na standardowe wyj\x98"
     "cie: ";
 
-// The reasons for every cause that writing and closing report; the system
-// words any other.
+// On standard error, after a run whose line could not be read; the reason
+// follows.
+inline constexpr char failedReadError[] =
+    "B\x9D\xA4"
+    "D: nie uda\x88o si\xA9 odczyta\x86 standardowego wej\x98"
+    "cia: ";
+
+// The reasons for every cause that reading, writing and closing report;
+// the system words any other.
 inline constexpr char noSpaceLeft[] =
     "brak miejsca na urz\xA5"
     "dzeniu";
 inline constexpr char brokenPipe[] = "przerwany potok";
 inline constexpr char outputClosed[] =
     "standardowe wyj\x98"
+    "cie jest zamkni\xA9te";
+inline constexpr char inputClosed[] =
+    "standardowe wej\x98"
     "cie jest zamkni\xA9te";
 inline constexpr char outputOpenForReadingOnly[] =
     "standardowe wyj\x98"

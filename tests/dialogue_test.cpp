@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <istream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,5 +109,39 @@ INSTANTIATE_TEST_SUITE_P(
                     invalidInput("NulByteFirst", std::string{'\0', '5', '\n'}),
                     invalidInput("NonAsciiFirst", std::string{'\xA5', '5', '\n'})),
     caseName);
+
+// Serves its text, then fails as a read of standard input that fails does.
+class FailingBuffer final : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string text) : text(std::move(text)) {
+    setg(this->text.data(), this->text.data(), this->text.data() + this->text.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read failed"); }
+
+ private:
+  std::string text;
+};
+
+class DialogueReadFailure : public testing::TestWithParam<DialogueCase> {};
+
+TEST_P(DialogueReadFailure, EndsAsALineWithoutANumberUnlessTheLineWasWhole) {
+  FailingBuffer buffer{GetParam().input};
+  std::istream input{&buffer};
+  expectRun(input, GetParam());
+}
+
+// What came before the failure may look like a number; it is only a part
+// of the line. The longest line is skipped past the reader's piece.
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         DialogueReadFailure,
+                         testing::Values(invalidInput("AtOnce", ""),
+                                         invalidInput("InsideTheNumber", "12"),
+                                         invalidInput("AfterTheNumber", "5 "),
+                                         invalidInput("WhileTheLineIsSkipped",
+                                                      "5" + std::string(20000, 'x')),
+                                         result("AfterTheLine", "5\n", "5", "120")),
+                         caseName);
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Calls of the program's own that fail on the way, made to fail by strace:
-// each failure is named by its own cause.
+// each failure is named by its own cause, and one at the key is none of
+// the run's.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "expected_output.h"
+#include "named_case.h"
 #include "program_run.h"
 
 namespace {
@@ -23,6 +27,73 @@ TEST(FailedOutputWait, IsNamedByTheWaitsOwnCause) {
   const ProgramRun run = runSilnia("5\nk", setup);
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.standardError, expected::lostOutputLine("brak pamięci"));
+}
+
+struct ReadFaultCase : NamedCase<ReadFaultCase> {
+  std::string contents;  // of the input file
+  std::vector<std::string> injections;
+  std::string output;
+  std::string standardError;
+  int status;
+  std::string inputLeft;
+};
+
+class FileReadFault : public testing::TestWithParam<ReadFaultCase> {};
+
+TEST_P(FileReadFault, EndsAsTheReadsCauseWants) {
+  RunSetup setup;
+  setup.injections = GetParam().injections;
+  const ProgramRun run = runSilniaOnFile(GetParam().contents, setup);
+  EXPECT_EQ(run.standardOutput, GetParam().output);
+  EXPECT_EQ(run.standardError, GetParam().standardError);
+  EXPECT_EQ(run.exitStatus, GetParam().status);
+  EXPECT_EQ(run.inputLeft, GetParam().inputLeft);
+}
+
+// The reads counted are those of the input file: the first takes all of a
+// short file and the first 16 KiB of a long one; the key is read afresh.
+const std::string blockOfZeros(std::size_t{16} * 1024, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    FileReadFault,
+    testing::Values(ReadFaultCase{{"LineReadFails"},
+                                  "5\nk",
+                                  {"read:error=EIO:when=1"},
+                                  expected::invalidInputRun(),
+                                  expected::readErrorLine("błąd wejścia/wyjścia"),
+                                  1,
+                                  "5\nk"},
+                    ReadFaultCase{{"LineReadFailsAfterAPartThatLooksLikeANumber"},
+                                  blockOfZeros + "7\nk",
+                                  {"read:error=EIO:when=2"},
+                                  expected::invalidInputRun(),
+                                  expected::readErrorLine("błąd wejścia/wyjścia"),
+                                  1,
+                                  "7\nk"},
+                    ReadFaultCase{{"LineNotReadyAndItsWaitFails"},
+                                  "5\nk",
+                                  {"read:error=EAGAIN:when=1", "poll,ppoll:error=ENOMEM"},
+                                  expected::invalidInputRun(),
+                                  expected::readErrorLine("brak pamięci"),
+                                  1,
+                                  "5\nk"},
+                    ReadFaultCase{{"KeyReadFails"},
+                                  "5\nk7\n",
+                                  {"read:error=EIO:when=2"},
+                                  expected::resultRun("5", "120"),
+                                  "",
+                                  0,
+                                  "k7\n"}),
+    caseName);
+
+TEST(ClosedInput, IsNamedAsTheInputsOwn) {
+  RunSetup setup;
+  setup.inputClosed = true;
+  const ProgramRun run = runSilnia("", setup);
+  EXPECT_EQ(run.standardOutput, expected::invalidInputRun());
+  EXPECT_EQ(run.standardError, expected::readErrorLine("standardowe wejście jest zamknięte"));
+  EXPECT_EQ(run.exitStatus, 1);
 }
 
 }  // namespace

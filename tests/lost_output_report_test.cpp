@@ -1,6 +1,7 @@
-// The end of a run whose output was lost: the line on standard error, with
-// the reason in Polish for every cause that writing and closing report, and
-// the status the run ends with, also when standard error fails too.
+// The end of a run whose line could not be read or whose output was lost:
+// the lines on standard error, with the reason in Polish for every cause
+// that reading, writing and closing report, and the status the run ends
+// with, also when standard error fails too.
 #include "lost_output.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ struct EndingCase : NamedCase<EndingCase> {
   bool standardErrorFails;
   int endingStatus;
   std::string standardError;
+  std::optional<int> readError = std::nullopt;
 };
 
 class LostOutputReport : public testing::TestWithParam<EndingCase> {};
@@ -35,7 +37,8 @@ TEST_P(LostOutputReport, SaysWhyOnceAndEndsWithTheRightStatus) {
   if (GetParam().standardErrorFails) {
     errors.setstate(std::ios::badbit);
   }
-  EXPECT_EQ(reportLostOutput(GetParam().status, GetParam().outputError, errors),
+  EXPECT_EQ(reportStreamFailures(
+                GetParam().status, {GetParam().readError, GetParam().outputError}, errors),
             GetParam().endingStatus);
   EXPECT_EQ(errors.str(), GetParam().standardError);
 }
@@ -131,6 +134,37 @@ std::vector<EndingCase> endings() {
       // Any other cause keeps the system's words.
       {{"OtherCause"}, 0, ESPIPE, false, 2, expected::lostOutputLine(std::strerror(ESPIPE))},
       {{"StandardErrorFailsToo"}, 0, EBADF, true, 2, ""},
+      {{"ReadFailed"},
+       1,
+       std::nullopt,
+       false,
+       1,
+       expected::readErrorLine("błąd wejścia/wyjścia"),
+       EIO},
+      {{"InputClosed"},
+       1,
+       std::nullopt,
+       false,
+       1,
+       expected::readErrorLine("standardowe wejście jest zamknięte"),
+       EBADF},
+      {{"ReadFailedForAnotherCause"},
+       1,
+       std::nullopt,
+       false,
+       1,
+       expected::readErrorLine(std::strerror(EISDIR)),
+       EISDIR},
+      // The read's line first, as it failed first.
+      {{"ReadFailedAndOutputLost"},
+       1,
+       EPIPE,
+       false,
+       1,
+       expected::readErrorLine("błąd wejścia/wyjścia") +
+           expected::lostOutputLine("przerwany potok"),
+       EIO},
+      {{"ReadFailedAndStandardErrorFails"}, 1, std::nullopt, true, 1, "", EIO},
   };
 #ifdef EDQUOT
   cases.push_back(
@@ -167,7 +201,7 @@ TEST(LostOutputReportReasons, EveryListedCauseHasAPolishReason) {
 #endif
   for (const int cause : listedCauses) {
     std::ostringstream errors;
-    reportLostOutput(0, cause, errors);
+    reportStreamFailures(0, {std::nullopt, cause}, errors);
     EXPECT_NE(errors.str(), expected::lostOutputLine(std::strerror(cause))) << "errno " << cause;
   }
 }
@@ -177,9 +211,19 @@ TEST(LostOutputReportReasons, EveryListedCauseHasAPolishReason) {
 TEST(LostOutputReportLine, LeavesInOnePiece) {
   PieceCountingBuffer standardError;
   std::ostream errors{&standardError};
-  reportLostOutput(0, ENOSPC, errors);
+  reportStreamFailures(0, {std::nullopt, ENOSPC}, errors);
   EXPECT_EQ(standardError.pieces, 1);
   EXPECT_EQ(standardError.received, expected::lostOutputLine("brak miejsca na urządzeniu"));
+}
+
+TEST(LostOutputReportLine, LeavesWithTheReadsLineInOnePiece) {
+  PieceCountingBuffer standardError;
+  std::ostream errors{&standardError};
+  reportStreamFailures(1, {EIO, ENOSPC}, errors);
+  EXPECT_EQ(standardError.pieces, 1);
+  EXPECT_EQ(standardError.received,
+            expected::readErrorLine("błąd wejścia/wyjścia") +
+                expected::lostOutputLine("brak miejsca na urządzeniu"));
 }
 
 }  // namespace

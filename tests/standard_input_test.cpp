@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <istream>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -24,17 +26,19 @@ using namespace std::chrono_literals;
 enum class SourceKind { file, pipe };
 
 // Gives its bytes in the chosen pieces, at most one piece a read, as a pipe
-// gives what has been written so far. The bytes after the first piece come
-// `arrivalDelay` after a wait for them begins. A file takes bytes back; a
-// pipe refuses.
+// gives what has been written so far, and after them the end or the chosen
+// failure. The bytes after the first piece come `arrivalDelay` after a wait
+// for them begins. A file takes bytes back; a pipe refuses.
 class ChosenSource final : public InputSource {
  public:
   ChosenSource(const std::vector<std::string>& pieces,
                SourceKind kind,
-               std::chrono::milliseconds arrivalDelay = 0ms)
+               std::chrono::milliseconds arrivalDelay = 0ms,
+               int failure = 0)
       : contents(std::accumulate(pieces.begin(), pieces.end(), std::string{})),
         kind(kind),
-        arrivalDelay(arrivalDelay) {
+        arrivalDelay(arrivalDelay),
+        failure(failure) {
     std::size_t end = 0;
     for (const std::string& piece : pieces) {
       end += piece.size();
@@ -42,14 +46,14 @@ class ChosenSource final : public InputSource {
     }
   }
 
-  std::size_t read(char* bytes, std::size_t size) override {
+  InputRead read(char* bytes, std::size_t size) override {
     const auto pieceEnd = std::upper_bound(pieceEnds.begin(), pieceEnds.end(), position);
     const std::size_t count =
         pieceEnd == pieceEnds.end() ? 0 : std::min(size, *pieceEnd - position);
     contents.copy(bytes, count, position);
     position += count;
     reads.push_back(count);
-    return count;
+    return {count, count == 0 ? failure : 0};
   }
   bool holdsEveryByte() override { return kind == SourceKind::file; }
   bool readyBefore(std::chrono::steady_clock::time_point deadline) override {
@@ -79,6 +83,7 @@ class ChosenSource final : public InputSource {
   std::size_t position = 0;
   SourceKind kind;
   std::chrono::milliseconds arrivalDelay;
+  int failure;
 };
 
 // What the buffer still holds, without reading on.
@@ -250,5 +255,66 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{{"PipeCrAtTheEnd"}, {"5\n\r"}, SourceKind::pipe, 10ms, "", "", 1},
         KeyCase{{"PipeEndsAfterTheLine"}, {"5\n"}, SourceKind::pipe, 0ms, "", "", 0}),
     caseName);
+
+}  // namespace
+
+namespace {
+
+struct ReadFailureCase : NamedCase<ReadFailureCase> {
+  std::vector<std::string> pieces;  // then a read that fails with EIO
+  bool lineCut;
+  std::optional<int> readError;
+};
+
+class InputReadFailure : public testing::TestWithParam<ReadFailureCase> {};
+
+// A failed read cuts the line, which the stream's badbit shows: the end of
+// the input would pass the bytes so far as the whole line.
+TEST_P(InputReadFailure, CutsTheLineAndKeepsItsCause) {
+  ChosenSource source{GetParam().pieces, SourceKind::pipe, 0ms, EIO};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  readNumberLine(input);
+  EXPECT_EQ(input.bad(), GetParam().lineCut);
+  EXPECT_EQ(buffer.readError(), GetParam().readError);
+}
+
+// A line longer than the reader's piece whose number has ended is skipped
+// to its end, and the failure can come there too.
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    InputReadFailure,
+    testing::Values(ReadFailureCase{{"AtOnce"}, {}, true, EIO},
+                    ReadFailureCase{{"InsideTheLine"}, {"1", "2"}, true, EIO},
+                    ReadFailureCase{
+                        {"WhileTheLineIsSkipped"}, {"5" + std::string(20000, 'x')}, true, EIO},
+                    ReadFailureCase{{"AfterTheLine"}, {"12\n"}, false, std::nullopt}),
+    caseName);
+
+struct KeyFailureCase : NamedCase<KeyFailureCase> {
+  std::vector<std::string> pieces;  // a line "5", what follows, then EIO
+  SourceKind kind;
+};
+
+class InputKeyFailure : public testing::TestWithParam<KeyFailureCase> {};
+
+// The run has its answer: a key that cannot be read ends the wait as the
+// end of the input does, and is no failure of the run.
+TEST_P(InputKeyFailure, EndsTheWaitAsTheEndDoes) {
+  ChosenSource source{GetParam().pieces, GetParam().kind, 0ms, EIO};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  ASSERT_EQ(readNumberLine(input), "5");
+  EXPECT_NO_THROW(buffer.takeKey());
+  EXPECT_EQ(buffer.readError(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         InputKeyFailure,
+                         testing::Values(KeyFailureCase{{"FileKey"}, {"5\n"}, SourceKind::file},
+                                         KeyFailureCase{
+                                             {"FileLineFeedOfACrKey"}, {"5\n\r"}, SourceKind::file},
+                                         KeyFailureCase{{"PipeKey"}, {"5\n"}, SourceKind::pipe}),
+                         caseName);
 
 }  // namespace

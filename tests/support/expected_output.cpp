@@ -93,6 +93,11 @@ std::string lostOutputLine(std::string_view utf8Reason) {
                std::string(utf8Reason) + "\n");
 }
 
+std::string readErrorLine(std::string_view utf8Reason) {
+  return cp852("BŁĄD: nie udało się odczytać standardowego wejścia: " + std::string(utf8Reason) +
+               "\n");
+}
+
 std::string resultRun(std::string_view number, std::string_view value) {
   return title() + prompt() + resultLine(number, value) + closingNotice();
 }

@@ -25,6 +25,8 @@ std::string invalidInputError();
 
 // Standard error after output was lost, with the reason given in UTF-8.
 std::string lostOutputLine(std::string_view utf8Reason);
+// Standard error after the line could not be read, likewise.
+std::string readErrorLine(std::string_view utf8Reason);
 
 // Everything a run writes, for each of its three endings.
 std::string resultRun(std::string_view number, std::string_view value);

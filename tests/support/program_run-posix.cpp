@@ -277,6 +277,9 @@ ProgramRun runOn(const std::string& standardInput,
   const pid_t child = fork();
   if (child == 0) {
     dup2(inputFile >= 0 ? inputFile : input[0], STDIN_FILENO);
+    if (setup.inputClosed) {
+      close(STDIN_FILENO);
+    }
     if (setup.inputNonBlocking) {
       fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     }

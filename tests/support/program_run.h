@@ -55,6 +55,8 @@ struct RunSetup {
   // "read:error=EIO:when=2"; only those on the input file where standard
   // input is one (POSIX only).
   std::vector<std::string> injections{};
+  // Whether the program starts without standard input, as after <&-.
+  bool inputClosed = false;
 };
 
 struct ProgramRun {
