@@ -16,18 +16,43 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Standard output is a pipe left full and non-blocking, which the test
-// reads only once the input is written: each write finds no room, and
-// each wait for room fails. aarch64 has no poll call, only ppoll.
-TEST(FailedOutputWait, IsNamedByTheWaitsOwnCause) {
+struct OutputFaultCase : NamedCase<OutputFaultCase> {
+  StandardOutput output;
+  bool outputFullAndNonBlocking;
+  std::vector<std::string> injections;
+  std::string reason;  // in UTF-8
+};
+
+class OutputFault : public testing::TestWithParam<OutputFaultCase> {};
+
+TEST_P(OutputFault, IsNamedByItsOwnCause) {
   RunSetup setup;
-  setup.outputFullAndNonBlocking = true;
+  setup.output = GetParam().output;
+  setup.outputFullAndNonBlocking = GetParam().outputFullAndNonBlocking;
   setup.inputDelay = 1500ms;
-  setup.injections = {"poll,ppoll:error=ENOMEM"};
+  setup.injections = GetParam().injections;
   const ProgramRun run = runSilnia("5\nk", setup);
   EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.standardError, expected::lostOutputLine("brak pamięci"));
+  EXPECT_EQ(run.standardError, expected::lostOutputLine(GetParam().reason));
 }
+
+// A pipe left full and non-blocking, which the test reads only once the
+// input is written: each write finds no room, and each wait for room
+// fails; aarch64 has no poll call, only ppoll. A write to a file that
+// takes nothing and names no cause has still lost bytes.
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         OutputFault,
+                         testing::Values(OutputFaultCase{{"WaitForRoomFails"},
+                                                         StandardOutput::pipe,
+                                                         true,
+                                                         {"poll,ppoll:error=ENOMEM"},
+                                                         "brak pamięci"},
+                                         OutputFaultCase{{"WriteToAFileTakesNothing"},
+                                                         StandardOutput::file,
+                                                         false,
+                                                         {"write:retval=0:when=1"},
+                                                         "błąd wejścia/wyjścia"}),
+                         caseName);
 
 struct ReadFaultCase : NamedCase<ReadFaultCase> {
   std::string contents;  // of the input file
@@ -85,6 +110,50 @@ INSTANTIATE_TEST_SUITE_P(
                                   "",
                                   0,
                                   "k7\n"}),
+    caseName);
+
+struct PipeFaultCase : NamedCase<PipeFaultCase> {
+  std::string input;
+  std::string laterInput;  // 500 ms after the whole output
+  std::vector<std::string> injections;
+  bool endsWhileInputOpen;
+  std::string inputLeft;
+};
+
+class PipeKeyFault : public testing::TestWithParam<PipeFaultCase> {};
+
+TEST_P(PipeKeyFault, EndsTheRunOnTheBytesItHas) {
+  const std::string output = expected::resultRun("5", "120");
+  RunSetup setup;
+  setup.inputHeldOpen = 10s;
+  setup.laterInput = GetParam().laterInput;
+  setup.laterInputDelay = 500ms;
+  setup.laterInputAfterOutput = output;
+  setup.injections = GetParam().injections;
+  const ProgramRun run = runSilnia(GetParam().input, setup);
+  EXPECT_EQ(run.endedWhileInputOpen, GetParam().endsWhileInputOpen);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, output);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.inputLeft, GetParam().inputLeft);
+}
+
+// The wait for the LF of a CR key fails, or is interrupted and returns
+// past the key's 50 ms tail: the CR alone is the key, and the late LF is
+// left for the next reader. A pipe whose seek seems to work still cannot
+// take back what was read past the line, which is kept for the key.
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    PipeKeyFault,
+    testing::Values(
+        PipeFaultCase{{"KeyTailWaitFails"}, "5\n\r", "\n", {"poll,ppoll:error=ENOMEM"}, true, "\n"},
+        PipeFaultCase{{"KeyTailWaitInterruptedPastItsEnd"},
+                      "5\n\r",
+                      "\n",
+                      {"poll,ppoll:error=EINTR:delay_exit=100000:when=1"},
+                      true,
+                      "\n"},
+        PipeFaultCase{{"PipeWhoseSeekSeemsToWork"}, "5\nk7\n", "", {"lseek:retval=0"}, true, ""}),
     caseName);
 
 TEST(ClosedInput, IsNamedAsTheInputsOwn) {

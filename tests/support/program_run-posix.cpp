@@ -82,6 +82,7 @@ TemporaryFile makeTemporaryFile() {
 // In the child, between fork and exec. `file` is the output file.
 void connectOutput(StandardOutput output, int pipeEnd, const TemporaryFile& file) {
   switch (output) {
+    case StandardOutput::file:
     case StandardOutput::fileWhoseCloseFails:
       dup2(file.descriptor, STDOUT_FILENO);
       close(file.descriptor);
@@ -207,19 +208,21 @@ std::string takeTemporaryFile(const TemporaryFile& file) {
 }
 
 // strace's arguments for the faults of the run, the program last; none for
-// a run without them. -P keeps the loader's own calls out; it needs the
-// absolute path.
+// a run without them. -P, for each file the run has, keeps the calls of the
+// loader and of the sanitizers' runtime out; it needs the absolute path.
 std::vector<std::string> straceArguments(const RunSetup& setup,
                                          const std::string& program,
                                          const std::string& outputPath,
                                          const std::string& inputPath) {
   std::vector<std::string> injections = setup.injections;
-  std::vector<std::string> arguments{"strace", "-o", "/dev/null"};
   if (setup.output == StandardOutput::fileWhoseCloseFails) {
-    arguments.insert(arguments.end(), {"-P", outputPath});
     injections.emplace_back("close:error=EIO");
-  } else if (!inputPath.empty()) {
-    arguments.insert(arguments.end(), {"-P", inputPath});
+  }
+  std::vector<std::string> arguments{"strace", "-o", "/dev/null"};
+  for (const std::string& path : {outputPath, inputPath}) {
+    if (!path.empty()) {
+      arguments.insert(arguments.end(), {"-P", path});
+    }
   }
   if (injections.empty()) {
     return {};
@@ -268,7 +271,8 @@ ProgramRun runOn(const std::string& standardInput,
   if (room > 0) {
     filled = fillLeavingRoom(output[1], room, capacity);
   }
-  const bool outputIsFile = setup.output == StandardOutput::fileWhoseCloseFails ||
+  const bool outputIsFile = setup.output == StandardOutput::file ||
+                            setup.output == StandardOutput::fileWhoseCloseFails ||
                             setup.output == StandardOutput::readOnlyFile;
   const TemporaryFile outputFile = outputIsFile ? makeTemporaryFile() : TemporaryFile{};
   std::vector<std::string> straceCall = straceArguments(setup, program, outputFile.path, inputPath);

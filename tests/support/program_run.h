@@ -16,6 +16,7 @@ enum class StandardOutput {
   readerGoneSigpipeIgnored,  // a pipe nobody reads, SIGPIPE ignored
   readerGoneSigpipeDefault,  // a pipe nobody reads, SIGPIPE ends the program
   fileWhoseCloseFails,       // a file, whose close fails with EIO under strace
+  file,                      // a file, read back by the test (POSIX only)
   readOnlyFile,              // a file opened for reading alone
 };
 
@@ -52,8 +53,8 @@ struct RunSetup {
   // next write finds it gone (Linux only).
   std::size_t outputRoomBeforeReaderGoes = 0;
   // Calls that strace makes fail, each as its -e inject= takes it, such as
-  // "read:error=EIO:when=2"; only those on the input file where standard
-  // input is one (POSIX only).
+  // "read:error=EIO:when=2"; only those on the input or the output file
+  // where the run has one (POSIX only).
   std::vector<std::string> injections{};
   // Whether the program starts without standard input, as after <&-.
   bool inputClosed = false;
