@@ -1,6 +1,7 @@
 // What only Windows pipes made by a Windows parent show: a line in a
-// message longer than a read, and standard input and standard output left
-// non-blocking (PIPE_NOWAIT) by the parent.
+// message longer than a read, standard input and standard output left
+// non-blocking (PIPE_NOWAIT) by the parent, and a run on a file of answers
+// ended after its line, before its key.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "expected_output.h"
 #include "named_case.h"
 #include "program_run.h"
+#include "windows_process.h"
 
 namespace {
 
@@ -121,6 +123,15 @@ TEST(NonBlockingOutputReaderGone, IsNamedAsABrokenPipe) {
   const ProgramRun run = runSilnia("5\nq", setup);
   EXPECT_EQ(run.standardError, withPlatformLineEnds(expected::lostOutputLine("przerwany potok")));
   EXPECT_EQ(run.exitStatus, 2);
+}
+
+// The run is held in the write of its result; the next reader of the file
+// starts just after its line, at the key it did not take.
+TEST(TerminatedBeforeItsKey, LeavesTheFileJustAfterItsLine) {
+  const TerminatedRun run = runTerminatedAfterItsLine(
+      "5\n\n7\n\n", withPlatformLineEnds(expected::title() + expected::prompt()));
+  EXPECT_EQ(run.exitCode, terminatedCode);
+  EXPECT_EQ(run.fileLeft, "\n7\n\n");
 }
 
 }  // namespace

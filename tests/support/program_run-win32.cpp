@@ -241,6 +241,42 @@ std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents
   return done;
 }
 
+namespace {
+
+// Bytes that the program has written and nobody has read yet.
+bool outputWaiting(HANDLE outputEnd) {
+  DWORD available = 0;
+  return PeekNamedPipe(outputEnd, nullptr, 0, nullptr, &available, nullptr) != 0 && available > 0;
+}
+
+}  // namespace
+
+TerminatedRun runTerminatedAfterItsLine(const std::string& fileContents,
+                                        const std::string& outputBeforeTheLine) {
+  HANDLE file = makeAnswersFile(fileContents);
+  // Every write of more than a byte waits for the reader.
+  const Pipe output = makePipe(false, 1);
+  const Pipe error = makePipe(false);
+  const PROCESS_INFORMATION process = startSilniaExe(file, output.write, error.write);
+  CloseHandle(output.write);
+  CloseHandle(error.write);
+  std::string shown;
+  readOutputUntil(output.read, outputBeforeTheLine, shown);
+  while (!outputWaiting(output.read) && WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
+  }
+  TerminateProcess(process.hProcess, terminatedCode);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  TerminatedRun run;
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  run.fileLeft = readAll(file);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(output.read);
+  CloseHandle(error.read);
+  CloseHandle(file);
+  return run;
+}
+
 std::string withPlatformLineEnds(const std::string& text) {
   std::string converted;
   for (const char character : text) {

@@ -30,3 +30,17 @@ PROCESS_INFORMATION startSilniaExe(HANDLE input,
                                    HANDLE output,
                                    HANDLE error,
                                    const std::string& workingDirectory = "");
+
+// What a run on a file of answers leaves to the next reader when it is
+// terminated after its line, before its key: its standard output is a pipe
+// that nobody reads after `outputBeforeTheLine`, so the run is held in the
+// first write that follows its line, and is terminated as soon as that
+// write has begun. `exitCode` is `terminatedCode` where the run was still
+// going.
+struct TerminatedRun {
+  std::string fileLeft;
+  DWORD exitCode = 0;
+};
+inline constexpr DWORD terminatedCode = 99;
+TerminatedRun runTerminatedAfterItsLine(const std::string& fileContents,
+                                        const std::string& outputBeforeTheLine);
