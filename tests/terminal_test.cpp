@@ -558,7 +558,9 @@ INSTANTIATE_TEST_SUITE_P(
         SignalWithoutEffect{{"CtrlZInAnOrphanedRun"}, ownSession(), "\x1a"},
         SignalWithoutEffect{{"HangUpIgnored"}, withSignalIgnored(SIGHUP, ownSession()), "", SIGHUP},
         SignalWithoutEffect{{"CtrlCIgnored"}, withSignalIgnored(SIGINT, ownSession()), "\x03"},
-        SignalWithoutEffect{{"CtrlCBlocked"}, withSignalBlocked(SIGINT, ownSession()), "\x03"}),
+        SignalWithoutEffect{{"CtrlCBlocked"}, withSignalBlocked(SIGINT, ownSession()), "\x03"},
+        SignalWithoutEffect{
+            {"CtrlZBlocked"}, withSignalBlocked(SIGTSTP, underShellLeavingSettings()), "\x1a"}),
     caseName);
 
 struct StopBurst : NamedCase<StopBurst> {
