@@ -1,11 +1,11 @@
 // Preloaded into the program by a terminal test: the wait's second look for
 // a pending stop faults, as a bug in the wait would, with a real SIGSEGV
 // from a page that cannot be written.
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 
 extern "C" int sigpending(sigset_t* set) {
