@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emulation.h"
 #include "expected_output.h"
 #include "named_case.h"
 #include "program_run.h"
@@ -118,11 +119,18 @@ struct PipeFaultCase : NamedCase<PipeFaultCase> {
   std::vector<std::string> injections;
   bool endsWhileInputOpen;
   std::string inputLeft;
+  // A pipe has no path to name to strace, so an injection into a call that
+  // an emulator makes for itself too (lseek, as it loads the program)
+  // would hit the emulator.
+  bool emulatorMakesTheCallToo = false;
 };
 
 class PipeKeyFault : public testing::TestWithParam<PipeFaultCase> {};
 
 TEST_P(PipeKeyFault, EndsTheRunOnTheBytesItHas) {
+  if (GetParam().emulatorMakesTheCallToo && !testEmulator().empty()) {
+    GTEST_SKIP() << "under an emulator, strace injects into its own host calls";
+  }
   const std::string output = expected::resultRun("5", "120");
   RunSetup setup;
   setup.inputHeldOpen = 10s;
@@ -153,10 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {"poll,ppoll:error=EINTR:delay_exit=100000:when=1"},
                       true,
                       "\n"},
-        PipeFaultCase{{"PipeWhoseSeekSeemsToWork"}, "5\nk7\n", "", {"lseek:retval=0"}, true, ""}),
+        PipeFaultCase{
+            {"PipeWhoseSeekSeemsToWork"}, "5\nk7\n", "", {"lseek:retval=0"}, true, "", true}),
     caseName);
 
 TEST(ClosedInput, IsNamedAsTheInputsOwn) {
+  if (!testEmulator().empty()) {
+    GTEST_SKIP() << "under an emulator, its own files take the descriptor left closed";
+  }
   RunSetup setup;
   setup.inputClosed = true;
   const ProgramRun run = runSilnia("", setup);
