@@ -773,7 +773,8 @@ INSTANTIATE_TEST_SUITE_P(
     TerminalForegroundChanged,
     testing::Values(
         ForegroundChanged{{"EraseKey"}, shell::otherGroupChangesEraseKeyAndHoldsTerminal},
-        ForegroundChanged{{"LocalFlag"}, shell::otherGroupChangesLocalFlagAndHoldsTerminal}),
+        ForegroundChanged{{"LocalFlag"}, shell::otherGroupChangesLocalFlagAndHoldsTerminal},
+        ForegroundChanged{{"InterruptKey"}, shell::otherGroupChangesInterruptKeyAndHoldsTerminal}),
     caseName);
 
 // A hung-up terminal ends the wait as the end of the input does, where the

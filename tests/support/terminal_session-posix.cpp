@@ -417,6 +417,7 @@ void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) const {
     case shell::otherGroupHoldsTerminal:
     case shell::otherGroupChangesEraseKeyAndHoldsTerminal:
     case shell::otherGroupChangesLocalFlagAndHoldsTerminal:
+    case shell::otherGroupChangesInterruptKeyAndHoldsTerminal:
       if (fork() == 0) {
         holdTerminalForOwnGroup(job, letter);
       }
@@ -451,6 +452,9 @@ void TerminalSession::holdTerminalForOwnGroup(pid_t job, char change) const {
     changed.c_cc[VERASE] = changed.c_cc[VERASE] == '\b' ? '\x7f' : '\b';
   } else if (change == shell::otherGroupChangesLocalFlagAndHoldsTerminal) {
     changed.c_lflag ^= ECHOCTL;
+  } else if (change == shell::otherGroupChangesInterruptKeyAndHoldsTerminal) {
+    static_assert(VINTR == 0);
+    changed.c_cc[VINTR] = changed.c_cc[VINTR] == '\x03' ? '\x19' : '\x03';
   }
   tcsetattr(slave, TCSANOW, &changed);
   setpgid(0, 0);

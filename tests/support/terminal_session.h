@@ -89,9 +89,11 @@ constexpr char otherGroupEnds = 'E';
 constexpr char otherGroupHoldsTerminal = 'H';
 constexpr std::chrono::milliseconds foregroundHeld{1500};
 // The same, but the helper first changes the key mode it finds, while the
-// job still has the foreground: another erase key, or another local flag.
+// job still has the foreground: another erase key, another local flag, or
+// another interrupt key, the first of the special characters.
 constexpr char otherGroupChangesEraseKeyAndHoldsTerminal = 'J';
 constexpr char otherGroupChangesLocalFlagAndHoldsTerminal = 'L';
+constexpr char otherGroupChangesInterruptKeyAndHoldsTerminal = 'C';
 }  // namespace shell
 
 class TerminalSession {
