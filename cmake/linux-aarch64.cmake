@@ -1,17 +1,3 @@
-# Cross build for 64-bit Arm Linux with Debian's cross compiler. The tests
-# run under qemu-user, which finds the target's libraries through
-# QEMU_LD_PREFIX (/usr/aarch64-linux-gnu); the programs that they start
-# run through binfmt_misc.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for 64-bit Arm Linux, tested under qemu-user.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

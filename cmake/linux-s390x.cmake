@@ -1,17 +1,3 @@
-# Cross build for big-endian 64-bit IBM Z Linux (s390x) with Debian's
-# cross compiler. The tests run under qemu-user, which finds the target's
-# libraries through QEMU_LD_PREFIX (/usr/s390x-linux-gnu); the programs
-# that they start run through binfmt_misc.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for big-endian 64-bit IBM Z Linux, tested under qemu-user.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
