@@ -42,9 +42,8 @@ TEST_P(IdleWait, CostsNextToNoCpuTime) {
   EXPECT_LT(used, 100ms);
 }
 
-RunSetup lateLineAndKey() {
-  RunSetup setup;
-  setup.inputNonBlocking = true;
+// The line comes 1.5 s after the start, the key 1.5 s after the output.
+RunSetup withLateLineAndKey(RunSetup setup) {
   setup.inputDelay = 1500ms;
   setup.laterInput = "k";
   setup.laterInputAfterOutput = expected::resultRun("5", "120");
@@ -52,16 +51,18 @@ RunSetup lateLineAndKey() {
   return setup;
 }
 
+RunSetup lateLineAndKey() {
+  RunSetup setup;
+  setup.inputNonBlocking = true;
+  return withLateLineAndKey(setup);
+}
+
 // The reader starts only once the input is written; the key comes later
 // still, from a pipe left blocking.
 RunSetup lateReaderOfAFullOutput() {
   RunSetup setup;
   setup.outputFullAndNonBlocking = true;
-  setup.inputDelay = 1500ms;
-  setup.laterInput = "k";
-  setup.laterInputAfterOutput = expected::resultRun("5", "120");
-  setup.laterInputDelay = 1500ms;
-  return setup;
+  return withLateLineAndKey(setup);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases,
