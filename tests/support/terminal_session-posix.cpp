@@ -14,6 +14,7 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,23 @@ SessionStart withFaultInKeyWait(SessionStart start) {
   start.faultInKeyWait = true;
   return start;
 }
+SessionStart withOutputToHeldPipe(SessionStart start) {
+  start.outputToHeldPipe = true;
+  return start;
+}
+SessionStart underLineEditingShell() {
+  SessionStart start = underShellLeavingSettings();
+  start.shellEditsLines = true;
+  return start;
+}
+
+termios lineEditorSettings(termios settings) {
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
 SessionStart underStrace(std::vector<std::string> options, SessionStart start) {
   start.straceOptions = std::move(options);
   return start;
@@ -116,6 +134,15 @@ TerminalSession::TerminalSession(const SessionStart& start) : start(start) {
   }
   helperDoneInput = helperDonePipe[0];
   helperDoneOutput = helperDonePipe[1];
+  if (start.outputToHeldPipe) {
+    std::array<int, 2> outputPipe{};
+    if (pipe2(outputPipe.data(), O_CLOEXEC) != 0) {
+      throw std::runtime_error("no pipe for the output");
+    }
+    heldOutputRead = outputPipe[0];
+    heldOutputWrite = outputPipe[1];
+    fcntl(heldOutputRead, F_SETFL, O_NONBLOCK);
+  }
   const std::string path = silniaProgramPath();
   child = fork();
   if (child == 0) {
@@ -143,7 +170,8 @@ TerminalSession::~TerminalSession() {
     waitpid(child, nullptr, 0);
   }
   for (const int descriptor :
-       {master, slave, commands, reports, helperDoneInput, helperDoneOutput}) {
+       {master, slave, commands, reports, helperDoneInput, helperDoneOutput, heldOutputRead,
+        heldOutputWrite}) {
     close(descriptor);
   }
 }
@@ -377,6 +405,7 @@ void TerminalSession::runShell(const std::string& path, int commandInput, int re
         if (start.shellRestoresSettings) {
           tcsetattr(slave, TCSADRAIN, &settingsBefore);
         }
+        startLineEditing();
       }
       writeReport(reportOutput, status);
       if (!WIFSTOPPED(status)) {
@@ -395,9 +424,10 @@ void TerminalSession::runShell(const std::string& path, int commandInput, int re
   }
 }
 
-void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) const {
+void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) {
   switch (letter) {
     case shell::foreground:
+      endLineEditing();
       tcsetpgrp(slave, job);
       kill(-job, SIGCONT);
       break;
@@ -428,6 +458,43 @@ void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) const {
       break;
     default:
       break;
+  }
+}
+
+// At the prompt, once: what the editor found is what it puts back.
+void TerminalSession::startLineEditing() {
+  if (!start.shellEditsLines || lineEditing) {
+    return;
+  }
+  tcgetattr(slave, &foundByLineEditor);
+  const termios editing = lineEditorSettings(foundByLineEditor);
+  tcsetattr(slave, TCSADRAIN, &editing);
+  lineEditing = true;
+}
+
+void TerminalSession::endLineEditing() {
+  if (lineEditing) {
+    tcsetattr(slave, TCSADRAIN, &foundByLineEditor);
+    lineEditing = false;
+  }
+}
+
+void TerminalSession::fillOutputPipe() const {
+  // A description of the pipe's own, so that only the filler does not wait.
+  const std::string path = "/proc/self/fd/" + std::to_string(heldOutputWrite);
+  const int filler = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_NE(filler, -1) << std::strerror(errno);
+  const std::array<char, 4096> page{};
+  for (std::size_t size : {page.size(), std::size_t{1}}) {
+    while (write(filler, page.data(), size) > 0) {
+    }
+  }
+  close(filler);
+}
+
+void TerminalSession::drainOutputPipe() const {
+  std::array<char, 4096> bytes{};
+  while (read(heldOutputRead, bytes.data(), bytes.size()) > 0) {
   }
 }
 
@@ -487,6 +554,9 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
   }
   dup2(slave, STDIN_FILENO);
   dup2(slave, STDOUT_FILENO);
+  if (start.outputToHeldPipe) {
+    dup2(heldOutputWrite, STDOUT_FILENO);
+  }
   if (start.outputToFullDevice) {
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);

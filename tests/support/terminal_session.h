@@ -52,6 +52,13 @@ struct SessionStart {
   // Where set, the program runs with a library that makes it fault during
   // the wait.
   bool faultInKeyWait = false;
+  // Standard output a pipe that the test fills and drains
+  // (TerminalSession::fillOutputPipe), so that a write can be held.
+  bool outputToHeldPipe = false;
+  // With the shell: like zsh's or busybox's line editor, it puts its own
+  // settings on the terminal while it sits at its prompt, and puts back
+  // what it found there before it runs fg. It keeps no job's settings.
+  bool shellEditsLines = false;
 };
 
 // The starts the tests use, by name. The two shells are the harness's own;
@@ -71,6 +78,11 @@ SessionStart withMinZeroTimeZero(SessionStart start);
 SessionStart withRawInput(SessionStart start);
 SessionStart underStrace(std::vector<std::string> options, SessionStart start);
 SessionStart withFaultInKeyWait(SessionStart start);
+SessionStart withOutputToHeldPipe(SessionStart start);
+SessionStart underLineEditingShell();
+
+// The settings that underLineEditingShell's editor puts on the terminal.
+termios lineEditorSettings(termios settings);
 
 // A small job-control shell: it reports each change of the job that
 // waitpid(WUNTRACED) shows, takes the foreground back when the job stops,
@@ -159,6 +171,11 @@ class TerminalSession {
 
   [[nodiscard]] std::set<int> openDescriptors() const;
 
+  // With outputToHeldPipe: fills the pipe, so that the program's next
+  // write waits; and takes everything in it, so that the write goes on.
+  void fillOutputPipe() const;
+  void drainOutputPipe() const;
+
   // The CPU time the program has used so far.
   [[nodiscard]] std::chrono::milliseconds cpuTime() const;
 
@@ -172,7 +189,9 @@ class TerminalSession {
   [[noreturn]] static void execUnderStrace(const std::string& path,
                                            const std::vector<std::string>& options);
   [[noreturn]] void runShell(const std::string& path, int commandInput, int reportOutput);
-  void obey(char letter, pid_t job, pid_t& otherGroup) const;
+  void obey(char letter, pid_t job, pid_t& otherGroup);
+  void startLineEditing();
+  void endLineEditing();
   [[noreturn]] void takeTerminalForOwnGroup() const;
   [[noreturn]] void holdTerminalForOwnGroup(pid_t job, char change) const;
   static void writeReport(int reportOutput, int value);
@@ -187,9 +206,14 @@ class TerminalSession {
   int reports = -1;
   int helperDoneInput = -1;
   int helperDoneOutput = -1;
+  int heldOutputRead = -1;
+  int heldOutputWrite = -1;
   pid_t child = -1;    // the program, or the shell that runs it
   pid_t program = -1;  // the program
   termios settingsBefore{};
+  // The line-editing shell's, in its own process.
+  bool lineEditing = false;
+  termios foundByLineEditor{};
   std::string transcript;
 };
 
