@@ -4,6 +4,8 @@
 // an ending signal, a stop, the foreground, the key. Only a synchronous
 // fault, which cannot wait for the loop, puts the settings back in its
 // handler.
+//
+// Three sections: the terminal's settings, the signals, the loop.
 #include "key_wait.h"
 
 #include <poll.h>
@@ -25,73 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The loop looks at the foreground this often. While another process
-// group holds it, the terminal is not watched: a key typed meanwhile
-// would keep it readable.
-constexpr std::chrono::milliseconds foregroundCheck{200};
-
-// A fault is one that the program itself raises: blocking it is undefined,
-// so it is never held back, and its handler cannot leave the work to the
-// loop.
-enum class Handling { endProgram, fault, stopRun, continueRun };
-
-struct HandledSignal {
-  int number;
-  Handling handling;
-};
-
-// Every signal whose default action ends the program, every stop that can
-// be caught, and the continue after any stop.
-std::vector<HandledSignal> handledSignals() {
-  std::vector<HandledSignal> table{{SIGTSTP, Handling::stopRun},
-                                   {SIGTTIN, Handling::stopRun},
-                                   {SIGTTOU, Handling::stopRun},
-                                   {SIGCONT, Handling::continueRun},
-                                   {SIGSEGV, Handling::fault},
-                                   {SIGBUS, Handling::fault},
-                                   {SIGFPE, Handling::fault},
-                                   {SIGILL, Handling::fault}};
-  for (const int number : {SIGHUP,
-                           SIGINT,
-                           SIGQUIT,
-                           SIGTRAP,
-                           SIGABRT,
-                           SIGUSR1,
-                           SIGUSR2,
-                           SIGPIPE,
-                           SIGALRM,
-                           SIGTERM,
-                           SIGXCPU,
-                           SIGXFSZ,
-                           SIGVTALRM,
-                           SIGPROF,
-                           SIGIO,
-                           SIGSYS}) {
-    table.push_back({number, Handling::endProgram});
-  }
-#ifdef __linux__
-  for (const int number : {SIGSTKFLT, SIGPWR}) {
-    table.push_back({number, Handling::endProgram});
-  }
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-    table.push_back({number, Handling::endProgram});
-  }
-#endif
-  return table;
-}
-
-// POSIX leaves a set undefined until sigemptyset has emptied it.
-sigset_t emptySignalSet() {
-  sigset_t set{};
-  sigemptyset(&set);
-  return set;
-}
-
-sigset_t setOf(int signalNumber) {
-  sigset_t set = emptySignalSet();
-  sigaddset(&set, signalNumber);
-  return set;
-}
+// ---------------------------------------------------------------------------
+// The terminal's settings
+// ---------------------------------------------------------------------------
 
 // Shared with the fault handler, which may come at any point: the flag is
 // set before the terminal enters key mode and cleared only once the
@@ -101,10 +39,6 @@ sigset_t setOf(int signalNumber) {
 termios settingsToGiveBack{};
 termios keyModeSettings{};
 volatile std::sig_atomic_t inKeyMode;
-
-// What the recording handlers noted.
-volatile std::sig_atomic_t endingSignal;
-volatile std::sig_atomic_t continued;
 
 bool sameSettings(const termios& left, const termios& right) {
   for (std::size_t i = 0; i < NCCS; ++i) {
@@ -176,6 +110,77 @@ void enterKeyMode() {
     inKeyMode = 0;
   }
 }
+
+// ---------------------------------------------------------------------------
+// The signals
+// ---------------------------------------------------------------------------
+
+// A fault is one that the program itself raises: blocking it is undefined,
+// so it is never held back, and its handler cannot leave the work to the
+// loop.
+enum class Handling { endProgram, fault, stopRun, continueRun };
+
+struct HandledSignal {
+  int number;
+  Handling handling;
+};
+
+// Every signal whose default action ends the program, every stop that can
+// be caught, and the continue after any stop.
+std::vector<HandledSignal> handledSignals() {
+  std::vector<HandledSignal> table{{SIGTSTP, Handling::stopRun},
+                                   {SIGTTIN, Handling::stopRun},
+                                   {SIGTTOU, Handling::stopRun},
+                                   {SIGCONT, Handling::continueRun},
+                                   {SIGSEGV, Handling::fault},
+                                   {SIGBUS, Handling::fault},
+                                   {SIGFPE, Handling::fault},
+                                   {SIGILL, Handling::fault}};
+  for (const int number : {SIGHUP,
+                           SIGINT,
+                           SIGQUIT,
+                           SIGTRAP,
+                           SIGABRT,
+                           SIGUSR1,
+                           SIGUSR2,
+                           SIGPIPE,
+                           SIGALRM,
+                           SIGTERM,
+                           SIGXCPU,
+                           SIGXFSZ,
+                           SIGVTALRM,
+                           SIGPROF,
+                           SIGIO,
+                           SIGSYS}) {
+    table.push_back({number, Handling::endProgram});
+  }
+#ifdef __linux__
+  for (const int number : {SIGSTKFLT, SIGPWR}) {
+    table.push_back({number, Handling::endProgram});
+  }
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    table.push_back({number, Handling::endProgram});
+  }
+#endif
+  return table;
+}
+
+// POSIX leaves a set undefined until sigemptyset has emptied it.
+sigset_t emptySignalSet() {
+  sigset_t set{};
+  sigemptyset(&set);
+  return set;
+}
+
+sigset_t setOf(int signalNumber) {
+  sigset_t set = emptySignalSet();
+  sigaddset(&set, signalNumber);
+  return set;
+}
+
+// What the recording handlers noted.
+volatile std::sig_atomic_t endingSignal;
+volatile std::sig_atomic_t continued;
 
 void setDefaultAction(int signalNumber) {
   struct sigaction defaultAction {};
@@ -320,6 +325,15 @@ void stopAsABackgroundReader() {
   [[maybe_unused]] const ssize_t nothingRead = read(STDIN_FILENO, &none, 0);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
+
+// ---------------------------------------------------------------------------
+// The loop
+// ---------------------------------------------------------------------------
+
+// The loop looks at the foreground this often. While another process
+// group holds it, the terminal is not watched: a key typed meanwhile
+// would keep it readable.
+constexpr std::chrono::milliseconds foregroundCheck{200};
 
 enum class KeyRead { nothingYet, bytes, endOfInput };
 
