@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,14 +32,21 @@ using Clock = std::chrono::steady_clock;
 // The terminal's settings
 // ---------------------------------------------------------------------------
 
-// Shared with the fault handler, which may come at any point: the flag is
-// set before the terminal enters key mode and cleared only once the
-// settings really are back, and the settings are never written while it
-// is set.
-// Like all static storage, the flags start at zero.
-termios settingsToGiveBack{};
-termios keyModeSettings{};
-volatile std::sig_atomic_t inKeyMode;
+// The settings to give back and the key mode that the run set, as a pair.
+struct OwnSettings {
+  termios toGiveBack;
+  termios keyMode;
+};
+
+// Shared with the fault handler, which may come at any point. The loop
+// fills the pair that the handler does not read, then names it; and the
+// flag is set before the terminal enters key mode and cleared only once
+// the settings really are back. Only lock-free atomics keep that order
+// for a signal handler, in the compiled program too.
+std::array<OwnSettings, 2> ownSettings{};
+std::atomic<int> currentPair{0};
+std::atomic<bool> inKeyMode{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 bool sameSettings(const termios& left, const termios& right) {
   for (std::size_t i = 0; i < NCCS; ++i) {
@@ -75,18 +83,19 @@ bool ownsForeground() { return whoseForeground() == Foreground::ours; }
 // without a flush, so that a key typed meanwhile stays for the run or for
 // whoever reads next.
 void giveSettingsBack(int when) {
-  if (inKeyMode == 0) {
+  if (!inKeyMode.load()) {
     return;
   }
+  const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
   if (!ownsForeground()) {
     termios now{};
-    if (tcgetattr(STDIN_FILENO, &now) != 0 || !sameSettings(now, keyModeSettings)) {
+    if (tcgetattr(STDIN_FILENO, &now) != 0 || !sameSettings(now, own.keyMode)) {
       return;
     }
     when = TCSANOW;
   }
-  if (tcsetattr(STDIN_FILENO, when, &settingsToGiveBack) == 0) {
-    inKeyMode = 0;
+  if (tcsetattr(STDIN_FILENO, when, &own.toGiveBack) == 0) {
+    inKeyMode.store(false);
   }
 }
 
@@ -95,19 +104,19 @@ void giveSettingsBack(int when) {
 // are the ones to give back now.
 void enterKeyMode() {
   termios now{};
-  if (tcgetattr(STDIN_FILENO, &now) != 0 || (inKeyMode != 0 && isKeyMode(now))) {
+  if (tcgetattr(STDIN_FILENO, &now) != 0 || (inKeyMode.load() && isKeyMode(now))) {
     return;
   }
   termios keyMode = now;
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
-  inKeyMode = 0;
-  settingsToGiveBack = now;
-  keyModeSettings = keyMode;
-  inKeyMode = 1;
+  const int nextPair = 1 - currentPair.load();
+  ownSettings[static_cast<std::size_t>(nextPair)] = {now, keyMode};
+  currentPair.store(nextPair);
+  inKeyMode.store(true);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) != 0) {
-    inKeyMode = 0;
+    inKeyMode.store(false);
   }
 }
 
