@@ -32,6 +32,34 @@ using Clock = std::chrono::steady_clock;
 // The terminal's settings
 // ---------------------------------------------------------------------------
 
+// The run owns four fields of the settings, the ones key mode changes:
+// ICANON and ECHO, MIN and TIME. Everything else is the terminal's.
+termios withKeyModeFields(termios settings) {
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+// What was found, with the run's four fields taken from `own`.
+termios withOwnFieldsOf(termios found, const termios& own) {
+  const auto ownFlags = static_cast<tcflag_t>(ICANON | ECHO);
+  found.c_lflag = (found.c_lflag & ~ownFlags) | (own.c_lflag & ownFlags);
+  found.c_cc[VMIN] = own.c_cc[VMIN];
+  found.c_cc[VTIME] = own.c_cc[VTIME];
+  return found;
+}
+
+bool sameSettings(const termios& left, const termios& right) {
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (left.c_cc[i] != right.c_cc[i]) {
+      return false;
+    }
+  }
+  return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag &&
+         left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag;
+}
+
 // The settings to give back and the key mode that the run set, as a pair.
 struct OwnSettings {
   termios toGiveBack;
@@ -48,20 +76,8 @@ std::atomic<int> currentPair{0};
 std::atomic<bool> inKeyMode{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-bool sameSettings(const termios& left, const termios& right) {
-  for (std::size_t i = 0; i < NCCS; ++i) {
-    if (left.c_cc[i] != right.c_cc[i]) {
-      return false;
-    }
-  }
-  return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag &&
-         left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag;
-}
-
-bool isKeyMode(const termios& settings) {
-  return (settings.c_lflag & (ICANON | ECHO)) == 0 && settings.c_cc[VMIN] == 1 &&
-         settings.c_cc[VTIME] == 0;
-}
+// The loop's alone: whether the run has taken settings to give back yet.
+bool settingsTaken = false;
 
 enum class Foreground { ours, another, gone };
 
@@ -79,44 +95,67 @@ Foreground whoseForeground() {
 
 bool ownsForeground() { return whoseForeground() == Foreground::ours; }
 
-// From outside the foreground only the run's own key mode is undone, and
-// without a flush, so that a key typed meanwhile stays for the run or for
-// whoever reads next.
+// Settings changed from outside while the terminal held key mode get back
+// only the run's four fields. From outside the foreground only the run's
+// exact key mode is undone, and without a flush, so that a key typed
+// meanwhile stays for the run or for whoever reads next.
 void giveSettingsBack(int when) {
   if (!inKeyMode.load()) {
     return;
   }
   const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
+  termios now{};
+  const bool found = tcgetattr(STDIN_FILENO, &now) == 0;
+  const bool stillKeyMode = found && sameSettings(now, own.keyMode);
   if (!ownsForeground()) {
-    termios now{};
-    if (tcgetattr(STDIN_FILENO, &now) != 0 || !sameSettings(now, own.keyMode)) {
+    if (!stillKeyMode) {
       return;
     }
     when = TCSANOW;
   }
-  if (tcsetattr(STDIN_FILENO, when, &own.toGiveBack) == 0) {
+  const termios back = found && !stillKeyMode ? withOwnFieldsOf(now, own.toGiveBack) : own.toGiveBack;
+  if (tcsetattr(STDIN_FILENO, when, &back) == 0) {
     inKeyMode.store(false);
   }
 }
 
-// In the foreground only. Settings found out of key mode were put there by
-// someone else (a shell when the run stopped, a user meanwhile), so they
-// are the ones to give back now.
+// What key mode, entered now over `now`, is to give back at the end.
+termios settingsToGiveBackFor(const termios& now) {
+  if (!settingsTaken) {
+    return now;
+  }
+  const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
+  if (inKeyMode.load()) {
+    // Someone changed the terminal while it held key mode: an outside
+    // stty, a stop the run cannot see, a program that put back what it
+    // found.
+    return withOwnFieldsOf(now, own.toGiveBack);
+  }
+  // Given back before: what is found now is the terminal's own, put there
+  // by a shell or a user meanwhile, unless it is the run's key mode that a
+  // program saved and put back.
+  return sameSettings(now, own.keyMode) ? own.toGiveBack : now;
+}
+
+// In the foreground only.
 void enterKeyMode() {
   termios now{};
-  if (tcgetattr(STDIN_FILENO, &now) != 0 || (inKeyMode.load() && isKeyMode(now))) {
+  if (tcgetattr(STDIN_FILENO, &now) != 0) {
     return;
   }
-  termios keyMode = now;
-  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  keyMode.c_cc[VMIN] = 1;
-  keyMode.c_cc[VTIME] = 0;
-  const int nextPair = 1 - currentPair.load();
-  ownSettings[static_cast<std::size_t>(nextPair)] = {now, keyMode};
+  const int pair = currentPair.load();
+  const bool wasInKeyMode = inKeyMode.load();
+  if (wasInKeyMode && sameSettings(now, ownSettings[static_cast<std::size_t>(pair)].keyMode)) {
+    return;
+  }
+  const int nextPair = 1 - pair;
+  OwnSettings& next = ownSettings[static_cast<std::size_t>(nextPair)];
+  next = {settingsToGiveBackFor(now), withKeyModeFields(now)};
   currentPair.store(nextPair);
   inKeyMode.store(true);
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) != 0) {
-    inKeyMode.store(false);
+  settingsTaken = true;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &next.keyMode) != 0) {
+    inKeyMode.store(wasInKeyMode);
   }
 }
 

@@ -745,11 +745,24 @@ INSTANTIATE_TEST_SUITE_P(Meanwhile,
                                          ForegroundHeld{{"Stopped"}, WhileHeld::stopped}),
                          caseName);
 
+termios withOtherLocalFlag(termios settings) {
+  settings.c_lflag ^= ECHOCTL;
+  return settings;
+}
+
+termios withOtherInterruptKey(termios settings) {
+  settings.c_cc[VINTR] = settings.c_cc[VINTR] == '\x03' ? '\x19' : '\x03';
+  return settings;
+}
+
 // Settings that are no longer exactly the run's key mode are another
 // program's, which the run leaves alone while that program holds the
-// foreground; at the end it gives back its own.
+// foreground. The run had not given its own back, so at the end only its
+// four fields (ICANON, ECHO, MIN, TIME) go back, and that program's change
+// stays.
 struct ForegroundChanged : NamedCase<ForegroundChanged> {
   char helper;
+  termios (*change)(termios);
 };
 
 class TerminalForegroundChanged : public testing::TestWithParam<ForegroundChanged> {};
@@ -761,20 +774,69 @@ TEST_P(TerminalForegroundChanged, LeavesAnotherProgramsSettingsAloneWhileItHolds
   session.tellShell(GetParam().helper);
   ASSERT_TRUE(session.waitForOtherForeground());
   const termios changed = session.settings();
-  ASSERT_FALSE(sameSettings(changed, keyMode));
+  ASSERT_TRUE(sameSettings(changed, GetParam().change(keyMode)));
   EXPECT_TRUE(session.unchangedFor(600ms));
   EXPECT_TRUE(sameSettings(session.settings(), changed));
   ASSERT_TRUE(session.waitForHelperDone());
-  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+  pressKeyAndExpectCleanEnd(session, GetParam().change(session.settingsAtStart()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes,
     TerminalForegroundChanged,
-    testing::Values(
-        ForegroundChanged{{"EraseKey"}, shell::otherGroupChangesEraseKeyAndHoldsTerminal},
-        ForegroundChanged{{"LocalFlag"}, shell::otherGroupChangesLocalFlagAndHoldsTerminal},
-        ForegroundChanged{{"InterruptKey"}, shell::otherGroupChangesInterruptKeyAndHoldsTerminal}),
+    testing::Values(ForegroundChanged{{"EraseKey"},
+                                      shell::otherGroupChangesEraseKeyAndHoldsTerminal,
+                                      withOtherEraseKey},
+                    ForegroundChanged{{"LocalFlag"},
+                                      shell::otherGroupChangesLocalFlagAndHoldsTerminal,
+                                      withOtherLocalFlag},
+                    ForegroundChanged{{"InterruptKey"},
+                                      shell::otherGroupChangesInterruptKeyAndHoldsTerminal,
+                                      withOtherInterruptKey}),
+    caseName);
+
+struct OutsideChange : NamedCase<OutsideChange> {
+  termios (*change)(termios);
+  // What the run gives back: the settings from before it, with the
+  // outside change where it is not one of the run's four fields.
+  termios (*expected)(termios);
+};
+
+termios withCanonicalInput(termios settings) {
+  settings.c_lflag |= ICANON;
+  return settings;
+}
+
+termios withEcho(termios settings) {
+  settings.c_lflag |= ECHO;
+  return settings;
+}
+
+termios unchanged(termios settings) { return settings; }
+
+class TerminalOutsideChange : public testing::TestWithParam<OutsideChange> {};
+
+// The terminal is changed from outside while it holds the run's key mode,
+// as stty -F from another terminal does: the run takes its key mode again
+// over the change, and at the end gives back only its own four fields.
+TEST_P(TerminalOutsideChange, GivesBackOnlyTheRunsOwnFields) {
+  TerminalSession session;
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  const termios keyMode = session.settings();
+  session.changeSettings(GetParam().change(keyMode));
+  // Key mode again, over what the change left.
+  const termios erase = withOtherEraseKey(keyMode);
+  const bool eraseChanged = sameSettings(GetParam().change(keyMode), erase);
+  ASSERT_TRUE(session.waitForSettings(eraseChanged ? erase : keyMode));
+  pressKeyAndExpectCleanEnd(session, GetParam().expected(session.settingsAtStart()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes,
+    TerminalOutsideChange,
+    testing::Values(OutsideChange{{"CanonicalInputTurnedOn"}, withCanonicalInput, unchanged},
+                    OutsideChange{{"EchoTurnedOn"}, withEcho, unchanged},
+                    OutsideChange{{"EraseKey"}, withOtherEraseKey, withOtherEraseKey}),
     caseName);
 
 // A hung-up terminal ends the wait as the end of the input does, where the
