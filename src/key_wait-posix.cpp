@@ -156,6 +156,13 @@ void enterKeyMode() {
   settingsTaken = true;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &next.keyMode) != 0) {
     inKeyMode.store(wasInKeyMode);
+    return;
+  }
+  // Another group may have taken the foreground since the look before:
+  // the change is made all the same, since SIGTTOU stays blocked, so it is
+  // undone at once where it is still the run's exact key mode.
+  if (whoseForeground() == Foreground::another) {
+    giveSettingsBack(TCSANOW);
   }
 }
 
