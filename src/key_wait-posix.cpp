@@ -9,6 +9,7 @@
 #include "key_wait.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -389,6 +390,8 @@ void stopAsABackgroundReader() {
 // group holds it, the terminal is not watched: a key typed meanwhile
 // would keep it readable.
 constexpr std::chrono::milliseconds foregroundCheck{200};
+// A sleep that cannot watch for pending stops looks for them this often.
+constexpr std::chrono::milliseconds blindSleepLimit{50};
 
 enum class KeyRead { nothingYet, bytes, endOfInput };
 
@@ -424,7 +427,11 @@ class PendingStops {
   explicit PendingStops(const sigset_t& stops) : descriptor(signalfd(-1, &stops, SFD_CLOEXEC)) {}
   PendingStops(const PendingStops&) = delete;
   PendingStops& operator=(const PendingStops&) = delete;
-  ~PendingStops() { close(descriptor); }
+  ~PendingStops() {
+    if (descriptor != -1) {
+      close(descriptor);
+    }
+  }
 
   [[nodiscard]] int watched() const { return descriptor; }
 
@@ -432,25 +439,92 @@ class PendingStops {
   int descriptor;
 };
 
-// Sleeps until the terminal is readable, a stop is pending, a noted signal
-// comes, or the time is over; true if the terminal is readable.
-bool sleepUntil(Clock::time_point until,
-                bool watchTerminal,
-                const PendingStops& stops,
-                const sigset_t& mask) {
-  const timespec timeout = sleepTime(until - Clock::now());
-  std::array watched{pollfd{stops.watched(), POLLIN, {}}, pollfd{STDIN_FILENO, POLLIN, {}}};
-  const nfds_t count = watchTerminal ? watched.size() : 1;
-  // Left as they were where the sleep ends by a signal or the time.
-  ppoll(watched.data(), count, &timeout, &mask);
-  return (watched.back().revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+enum class Woken { byNothingToRead, terminalReady, sleepFailed };
+
+// The ways to sleep, best first. A sleep that fails (a lowered limit of
+// open files makes ppoll refuse two descriptors, a lack of memory any) is
+// never tried again: the next one takes its place at once. Each lets in
+// the signals that the handlers note, and wakes when the terminal is
+// readable; only the first wakes for a pending stop as well.
+enum class SleepKind { stopsAndTerminal, terminalAlone, timed, none };
+
+Woken pollSleep(const pollfd* watched, nfds_t count, Clock::duration time, const sigset_t& mask) {
+  const timespec timeout = sleepTime(time);
+  std::array<pollfd, 2> copy{};
+  std::copy(watched, watched + count, copy.begin());
+  if (ppoll(copy.data(), count, &timeout, &mask) < 0 && errno != EINTR) {
+    return Woken::sleepFailed;
+  }
+  const bool ready = count > 0 && copy[count - 1].fd == STDIN_FILENO &&
+                     (copy[count - 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  return ready ? Woken::terminalReady : Woken::byNothingToRead;
 }
+
+// Sleeps with the signals of `mask` let in, then asks the terminal how
+// much it holds.
+Woken timedSleep(bool watchTerminal, Clock::duration time, const sigset_t& mask) {
+  const timespec timeout = sleepTime(std::min<Clock::duration>(time, blindSleepLimit));
+  sigset_t before{};
+  if (sigprocmask(SIG_SETMASK, &mask, &before) != 0) {
+    return Woken::sleepFailed;
+  }
+  const bool slept = nanosleep(&timeout, nullptr) == 0 || errno == EINTR;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (!slept) {
+    return Woken::sleepFailed;
+  }
+  int waiting = 0;
+  const bool ready = watchTerminal && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0;
+  return ready ? Woken::terminalReady : Woken::byNothingToRead;
+}
+
+class Sleeper {
+ public:
+  Sleeper(const sigset_t& stops, const sigset_t& mask) : pendingStops(stops), mask(mask) {}
+
+  // Sleeps until the terminal is readable (where watched), a stop is
+  // pending, a noted signal comes, or the time is over. false where no
+  // sleep works at all.
+  bool sleepUntil(Clock::time_point until, bool watchTerminal, bool& terminalReady) {
+    while (kind != SleepKind::none) {
+      const Woken woken = sleepOnce(until - Clock::now(), watchTerminal);
+      if (woken != Woken::sleepFailed) {
+        terminalReady = woken == Woken::terminalReady;
+        return true;
+      }
+      kind = static_cast<SleepKind>(static_cast<int>(kind) + 1);
+    }
+    return false;
+  }
+
+ private:
+  Woken sleepOnce(Clock::duration time, bool watchTerminal) {
+    const std::array watched{pollfd{pendingStops.watched(), POLLIN, {}},
+                             pollfd{STDIN_FILENO, POLLIN, {}}};
+    switch (kind) {
+      case SleepKind::stopsAndTerminal:
+        return pollSleep(watched.data(), watchTerminal ? 2 : 1, time, mask);
+      case SleepKind::terminalAlone:
+        return pollSleep(watched.data() + 1, watchTerminal ? 1 : 0,
+                         std::min<Clock::duration>(time, blindSleepLimit), mask);
+      case SleepKind::timed:
+        return timedSleep(watchTerminal, time, mask);
+      case SleepKind::none:
+        break;
+    }
+    return Woken::sleepFailed;
+  }
+
+  const PendingStops pendingStops;
+  const sigset_t& mask;
+  SleepKind kind = SleepKind::stopsAndTerminal;
+};
 
 // The one loop. Each turn sleeps, then acts on what came, in this order.
 class KeyWaitLoop {
  public:
   KeyWaitLoop(const KeyWaitSignals& signals, bool keyAlreadyRead)
-      : signals(signals), stops(signals.handledStops()) {
+      : signals(signals), sleeper(signals.handledStops(), signals.whileAsleep()) {
     if (keyAlreadyRead) {
       tailDeadline = Clock::now() + keyTail;
     }
@@ -458,10 +532,14 @@ class KeyWaitLoop {
 
   void run() {
     while (!done) {
-      const bool terminalReady = sleepUntil(nextWake, watchTerminal, stops, signals.whileAsleep());
+      bool terminalReady = false;
+      // Where no sleep works, the wait ends as at the end of the input.
+      done = !sleeper.sleepUntil(nextWake, watchTerminal, terminalReady);
       nextWake = Clock::now();
       watchTerminal = false;
-      actOnATurn(terminalReady);
+      if (!done) {
+        actOnATurn(terminalReady);
+      }
     }
     // TCSAFLUSH also drops what came after the tail, until this moment.
     giveSettingsBack(TCSAFLUSH);
@@ -519,7 +597,7 @@ class KeyWaitLoop {
   }
 
   const KeyWaitSignals& signals;
-  const PendingStops stops;
+  Sleeper sleeper;
   static constexpr Clock::time_point noKeyYet = Clock::time_point::max();
   Clock::time_point tailDeadline = noKeyYet;
   Clock::time_point nextWake = Clock::now();

@@ -4,6 +4,7 @@
 // settings as they were, also when a signal ends the program during it,
 // when job control or any other stop stops and continues it, when stops
 // come in a burst, and when the terminal was left non-blocking.
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -837,6 +838,87 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OutsideChange{{"CanonicalInputTurnedOn"}, withCanonicalInput, unchanged},
                     OutsideChange{{"EchoTurnedOn"}, withEcho, unchanged},
                     OutsideChange{{"EraseKey"}, withOtherEraseKey, withOtherEraseKey}),
+    caseName);
+
+enum class SleepFault { openFilesLimitLowered, pollOutOfMemory };
+enum class AfterTheFault { key, ctrlC, terminated, ctrlZ };
+
+struct FailedSleep : NamedCase<FailedSleep> {
+  SleepFault fault;
+  AfterTheFault then;
+};
+
+class TerminalFailedSleep : public testing::TestWithParam<FailedSleep> {};
+
+SessionStart startFor(SleepFault fault) {
+  if (fault == SleepFault::openFilesLimitLowered) {
+    return underShellLeavingSettings();
+  }
+  return underStrace({"-e", "trace=ppoll", "-e", "inject=ppoll:error=ENOMEM"},
+                     underShellLeavingSettings());
+}
+
+// The wait's sleep fails on every try: the open-files limit lowered to one
+// during the wait makes ppoll refuse two descriptors, or ppoll has no
+// memory. The wait falls back to a sleep that works, so it neither spins
+// nor goes deaf: a key, Ctrl+C, SIGTERM and Ctrl+Z act as ever, each with
+// the settings back.
+TEST_P(TerminalFailedSleep, NeitherSpinsNorMissesWhatComes) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{startFor(GetParam().fault)};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  if (GetParam().fault == SleepFault::openFilesLimitLowered) {
+    const rlimit oneFile{1, 1024};
+    ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &oneFile, nullptr), 0) << std::strerror(errno);
+  }
+  const std::chrono::milliseconds before = session.cpuTime();
+  EXPECT_TRUE(session.unchangedFor(3s));
+  EXPECT_LT(session.cpuTime() - before, 300ms);
+  const AfterTheFault then = GetParam().then;
+  if (then == AfterTheFault::key) {
+    pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+    return;
+  }
+  if (then == AfterTheFault::ctrlZ) {
+    session.type("\x1a");
+    ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+    EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+    continueAndPressKey(session, session.settingsAtStart());
+    return;
+  }
+  const int signalNumber = then == AfterTheFault::ctrlC ? SIGINT : SIGTERM;
+  if (then == AfterTheFault::ctrlC) {
+    session.type("\x03");
+  } else {
+    kill(session.pid(), SIGTERM);
+  }
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults,
+    TerminalFailedSleep,
+    testing::Values(
+        FailedSleep{{"OpenFilesLimitLoweredThenKey"}, SleepFault::openFilesLimitLowered,
+                    AfterTheFault::key},
+        FailedSleep{{"OpenFilesLimitLoweredThenCtrlC"}, SleepFault::openFilesLimitLowered,
+                    AfterTheFault::ctrlC},
+        FailedSleep{{"OpenFilesLimitLoweredThenSigterm"}, SleepFault::openFilesLimitLowered,
+                    AfterTheFault::terminated},
+        FailedSleep{{"OpenFilesLimitLoweredThenCtrlZ"}, SleepFault::openFilesLimitLowered,
+                    AfterTheFault::ctrlZ},
+        FailedSleep{{"PollOutOfMemoryThenKey"}, SleepFault::pollOutOfMemory, AfterTheFault::key},
+        FailedSleep{{"PollOutOfMemoryThenCtrlC"}, SleepFault::pollOutOfMemory,
+                    AfterTheFault::ctrlC},
+        FailedSleep{{"PollOutOfMemoryThenSigterm"}, SleepFault::pollOutOfMemory,
+                    AfterTheFault::terminated},
+        FailedSleep{{"PollOutOfMemoryThenCtrlZ"}, SleepFault::pollOutOfMemory,
+                    AfterTheFault::ctrlZ}),
     caseName);
 
 // A hung-up terminal ends the wait as the end of the input does, where the
