@@ -577,13 +577,15 @@ class KeyWaitLoop {
   }
 
   // Another process group holds the foreground: the run neither reads nor
-  // stops, and waits for the foreground to come back.
+  // stops, and waits for the foreground to come back; continued there
+  // (bg), it stops as a background reader. Either way the settings go
+  // back first.
   void outsideTheForeground(bool wasContinued) {
+    giveSettingsBack(TCSANOW);
     if (wasContinued) {
       stopAsABackgroundReader();
       return;
     }
-    giveSettingsBack(TCSANOW);
     nextWake = Clock::now() + foregroundCheck;
   }
 

@@ -840,6 +840,20 @@ INSTANTIATE_TEST_SUITE_P(
                     OutsideChange{{"EraseKey"}, withOtherEraseKey, withOtherEraseKey}),
     caseName);
 
+// A SIGSTOP, which the run cannot see, leaves its key mode on the terminal;
+// continued in the background, the run gives the settings back before it
+// stops by SIGTTIN, so that the shell's prompt echoes again.
+TEST(TerminalJobControl, BackgroundAfterSigstopStopsBySigttinWithTheSettingsBack) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  kill(session.pid(), SIGSTOP);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGSTOP));
+  session.tellShell(shell::background);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  continueAndPressKey(session, session.settingsAtStart());
+}
+
 enum class SleepFault { openFilesLimitLowered, pollOutOfMemory };
 enum class AfterTheFault { key, ctrlC, terminated, ctrlZ };
 
