@@ -1,7 +1,7 @@
 // The terminal key wait. It takes one key without echo and gives the
 // terminal its settings back on every path, as less and vim do. Signal
-// handlers only note what came; one loop, below, acts on it, in one order:
-// an ending signal, a stop, the foreground, the key. Only a synchronous
+// handlers only note what came; one loop acts on it, in one order: an
+// ending signal, a stop, the foreground, the key. Only a synchronous
 // fault, which cannot wait for the loop, puts the settings back in its
 // handler.
 //
@@ -22,8 +22,6 @@
 #include <csignal>
 #include <ctime>
 #include <vector>
-
-#include "standard_handles.h"
 
 namespace {
 
@@ -114,7 +112,8 @@ void giveSettingsBack(int when) {
     }
     when = TCSANOW;
   }
-  const termios back = found && !stillKeyMode ? withOwnFieldsOf(now, own.toGiveBack) : own.toGiveBack;
+  const termios back =
+      found && !stillKeyMode ? withOwnFieldsOf(now, own.toGiveBack) : own.toGiveBack;
   if (tcsetattr(STDIN_FILENO, when, &back) == 0) {
     inKeyMode.store(false);
   }
@@ -234,7 +233,9 @@ sigset_t setOf(int signalNumber) {
   return set;
 }
 
-// What the recording handlers noted.
+// What the recording handlers noted. A continue is noted from the start of
+// the run on, since bg may come before the wait does; the loop forgets it
+// once it finds the run in the foreground.
 volatile std::sig_atomic_t endingSignal;
 volatile std::sig_atomic_t continued;
 
@@ -371,15 +372,17 @@ bool stopIfAsked(const sigset_t& stops) {
 // Continued while the shell holds the foreground (bg): a read stops the run
 // by SIGTTIN, as it stops any program that reads in the background. The
 // kernel checks the foreground and sends the stop in one step, so a fg
-// that comes meanwhile is never lost; an empty read takes no key.
-void stopAsABackgroundReader() {
+// that comes meanwhile is never lost; an empty read takes no key. False
+// where the run cannot stop: its group is orphaned, or SIGTTIN ignored.
+bool stopAsABackgroundReader() {
   const sigset_t terminalInput = setOf(SIGTTIN);
   sigset_t before{};
   sigprocmask(SIG_UNBLOCK, &terminalInput, &before);
   char none{};
-  // 0 once in the foreground again; -1 where the run cannot stop.
-  [[maybe_unused]] const ssize_t nothingRead = read(STDIN_FILENO, &none, 0);
+  // 0 once in the foreground again.
+  const ssize_t nothingRead = read(STDIN_FILENO, &none, 0);
   sigprocmask(SIG_SETMASK, &before, nullptr);
+  return nothingRead == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -505,8 +508,10 @@ class Sleeper {
       case SleepKind::stopsAndTerminal:
         return pollSleep(watched.data(), watchTerminal ? 2 : 1, time, mask);
       case SleepKind::terminalAlone:
-        return pollSleep(watched.data() + 1, watchTerminal ? 1 : 0,
-                         std::min<Clock::duration>(time, blindSleepLimit), mask);
+        return pollSleep(watched.data() + 1,
+                         watchTerminal ? 1 : 0,
+                         std::min<Clock::duration>(time, blindSleepLimit),
+                         mask);
       case SleepKind::timed:
         return timedSleep(watchTerminal, time, mask);
       case SleepKind::none:
@@ -553,17 +558,16 @@ class KeyWaitLoop {
     if (stopIfAsked(signals.handledStops())) {
       return;
     }
-    const bool wasContinued = continued != 0;
-    continued = 0;
     const Foreground foreground = whoseForeground();
     if (foreground == Foreground::gone) {
       done = true;
       return;
     }
     if (foreground == Foreground::another) {
-      outsideTheForeground(wasContinued);
+      outsideTheForeground();
       return;
     }
+    continued = 0;
     if (Clock::now() >= tailDeadline) {
       done = true;
       return;
@@ -576,15 +580,20 @@ class KeyWaitLoop {
     nextWake = std::min(tailDeadline, Clock::now() + foregroundCheck);
   }
 
-  // Another process group holds the foreground: the run neither reads nor
-  // stops, and waits for the foreground to come back; continued there
-  // (bg), it stops as a background reader. Either way the settings go
-  // back first.
-  void outsideTheForeground(bool wasContinued) {
+  // Another process group holds the foreground. A run continued since it
+  // last found itself in the foreground is a background job (bg, also
+  // before the wait began), which reads and so stops by SIGTTIN. Any other
+  // run neither reads nor stops, and waits for the foreground to come
+  // back: the group that holds it may be one of its own job's, which
+  // nobody would continue it for. Either way the settings go back first.
+  void outsideTheForeground() {
     giveSettingsBack(TCSANOW);
-    if (wasContinued) {
-      stopAsABackgroundReader();
-      return;
+    if (continued != 0) {
+      if (stopAsABackgroundReader()) {
+        return;
+      }
+      // It cannot stop: an orphaned group, or SIGTTIN ignored.
+      continued = 0;
     }
     nextWake = Clock::now() + foregroundCheck;
   }
@@ -608,6 +617,17 @@ class KeyWaitLoop {
 };
 
 }  // namespace
+
+void noteContinuesFromNowOn() {
+  struct sigaction noting {};
+  sigemptyset(&noting.sa_mask);
+  noting.sa_handler = noteContinue;
+  // The dialogue's reads and writes go on where a continue comes.
+  noting.sa_flags = SA_RESTART;
+  // Where it fails, a run put in the background before its wait waits
+  // there until fg, as one never continued does.
+  sigaction(SIGCONT, &noting, nullptr);
+}
 
 void waitForTerminalKey(StandardInputBuffer& standardInput) {
   const KeyWaitSignals signals;

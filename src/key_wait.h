@@ -7,3 +7,8 @@
 // A byte already read after the line is the key itself: a launcher may
 // have left the terminal non-canonical, so that the key came with the line.
 void waitForTerminalKey(StandardInputBuffer& standardInput);
+
+// From the start of the run on, notes each continue: a run put in the
+// background by bg before its wait begins must stop there by SIGTTIN as a
+// background reader does.
+void noteContinuesFromNowOn();

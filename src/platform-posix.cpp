@@ -6,6 +6,11 @@
 #include "key_wait.h"
 #include "standard_handles.h"
 
+// Before the dialogue: a stop and bg may come while it still writes.
+SystemPlatform::SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {
+  noteContinuesFromNowOn();
+}
+
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   // The run reads no more: a next run on a file starts after this one's
   // line, even if this one is killed during the wait.

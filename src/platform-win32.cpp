@@ -6,6 +6,8 @@
 
 #include "standard_handles.h"
 
+SystemPlatform::SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {}
+
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   // The run reads no more: a next run on a file starts after this one's
   // line, even if this one is ended during the wait.

@@ -11,7 +11,7 @@ class SystemPlatform final : public DialoguePlatform {
   // The key wait of a pipe or a file takes the byte after the line, which
   // the buffer of the line may hold already; the sleep first gives a file
   // back what the run did not use.
-  explicit SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {}
+  explicit SystemPlatform(StandardInputBuffer& standardInput);
 
   void sleepMilliseconds(unsigned milliseconds) override;
   void waitForKeyPress() override;

@@ -854,6 +854,76 @@ TEST(TerminalJobControl, BackgroundAfterSigstopStopsBySigttinWithTheSettingsBack
   continueAndPressKey(session, session.settingsAtStart());
 }
 
+// With standard output a pipe that is full, the result waits to be
+// written; the test knows the run is there when it sits in the write.
+void answerFiveIntoAFullPipe(TerminalSession& session) {
+  ASSERT_TRUE(session.waitUntilInSystemCall(lineWaitCall, 10s));
+  ASSERT_NO_FATAL_FAILURE(session.fillOutputPipe());
+  session.type("5\n");
+  ASSERT_TRUE(session.waitUntilInSystemCall(SYS_write, 10s));
+}
+
+// The key ends the run with status 0, nothing left unread, and the
+// terminal as it was before the run.
+void pressKeyAfterAPipedResult(TerminalSession& session) {
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  EXPECT_EQ(session.unreadInput(), 0);
+}
+
+class TerminalContinuedBeforeTheWait : public testing::TestWithParam<NamedStart> {};
+
+// Ctrl+Z stops the run while its result still waits in a full pipe, and
+// bg continues it: by the time the output drains and the wait begins, the
+// run is a background job, which stops by SIGTTIN with the shell's
+// settings untouched; fg gives it the key.
+TEST_P(TerminalContinuedBeforeTheWait, StopsBySigttinOnceItsOutputDrains) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{withOutputToHeldPipe(GetParam().start)};
+  ASSERT_NO_FATAL_FAILURE(answerFiveIntoAFullPipe(session));
+  session.type("\x1a");
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+  const termios shellSettings = session.settings();
+  session.tellShell(shell::background);
+  session.drainOutputPipe();
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
+  EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
+  session.tellShell(shell::foreground);
+  pressKeyAfterAPipedResult(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells,
+                         TerminalContinuedBeforeTheWait,
+                         testing::Values(NamedStart{{"UnderDash"}, underShellLeavingSettings()},
+                                         NamedStart{{"UnderBash"}, underShellRestoringSettings()},
+                                         NamedStart{{"UnderALineEditingShell"},
+                                                    underLineEditingShell()}),
+                         caseName);
+
+// A program of the run's own job holds the foreground when the wait
+// begins: the run, never continued, neither reads nor stops nor touches
+// the settings, and takes its key once the foreground is back.
+TEST(TerminalJobControl, ForegroundHeldWhenTheWaitBeginsIsWaitedFor) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{withOutputToHeldPipe(underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveIntoAFullPipe(session));
+  session.tellShell(shell::otherGroupHoldsTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  session.drainOutputPipe();
+  EXPECT_TRUE(session.unchangedFor(500ms));
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  ASSERT_TRUE(session.waitForHelperDone());
+  pressKeyAfterAPipedResult(session);
+}
+
 enum class SleepFault { openFilesLimitLowered, pollOutOfMemory };
 enum class AfterTheFault { key, ctrlC, terminated, ctrlZ };
 
@@ -918,21 +988,25 @@ INSTANTIATE_TEST_SUITE_P(
     Faults,
     TerminalFailedSleep,
     testing::Values(
-        FailedSleep{{"OpenFilesLimitLoweredThenKey"}, SleepFault::openFilesLimitLowered,
+        FailedSleep{{"OpenFilesLimitLoweredThenKey"},
+                    SleepFault::openFilesLimitLowered,
                     AfterTheFault::key},
-        FailedSleep{{"OpenFilesLimitLoweredThenCtrlC"}, SleepFault::openFilesLimitLowered,
+        FailedSleep{{"OpenFilesLimitLoweredThenCtrlC"},
+                    SleepFault::openFilesLimitLowered,
                     AfterTheFault::ctrlC},
-        FailedSleep{{"OpenFilesLimitLoweredThenSigterm"}, SleepFault::openFilesLimitLowered,
+        FailedSleep{{"OpenFilesLimitLoweredThenSigterm"},
+                    SleepFault::openFilesLimitLowered,
                     AfterTheFault::terminated},
-        FailedSleep{{"OpenFilesLimitLoweredThenCtrlZ"}, SleepFault::openFilesLimitLowered,
+        FailedSleep{{"OpenFilesLimitLoweredThenCtrlZ"},
+                    SleepFault::openFilesLimitLowered,
                     AfterTheFault::ctrlZ},
         FailedSleep{{"PollOutOfMemoryThenKey"}, SleepFault::pollOutOfMemory, AfterTheFault::key},
-        FailedSleep{{"PollOutOfMemoryThenCtrlC"}, SleepFault::pollOutOfMemory,
-                    AfterTheFault::ctrlC},
-        FailedSleep{{"PollOutOfMemoryThenSigterm"}, SleepFault::pollOutOfMemory,
-                    AfterTheFault::terminated},
-        FailedSleep{{"PollOutOfMemoryThenCtrlZ"}, SleepFault::pollOutOfMemory,
-                    AfterTheFault::ctrlZ}),
+        FailedSleep{
+            {"PollOutOfMemoryThenCtrlC"}, SleepFault::pollOutOfMemory, AfterTheFault::ctrlC},
+        FailedSleep{
+            {"PollOutOfMemoryThenSigterm"}, SleepFault::pollOutOfMemory, AfterTheFault::terminated},
+        FailedSleep{
+            {"PollOutOfMemoryThenCtrlZ"}, SleepFault::pollOutOfMemory, AfterTheFault::ctrlZ}),
     caseName);
 
 // A hung-up terminal ends the wait as the end of the input does, where the

@@ -169,9 +169,14 @@ TerminalSession::~TerminalSession() {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
-  for (const int descriptor :
-       {master, slave, commands, reports, helperDoneInput, helperDoneOutput, heldOutputRead,
-        heldOutputWrite}) {
+  for (const int descriptor : {master,
+                               slave,
+                               commands,
+                               reports,
+                               helperDoneInput,
+                               helperDoneOutput,
+                               heldOutputRead,
+                               heldOutputWrite}) {
     close(descriptor);
   }
 }
