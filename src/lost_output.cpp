@@ -6,7 +6,7 @@
 #include <string>
 
 #include "exit_status.h"
-#include "standard_handles.h"
+#include "stream_causes.h"
 #include "texts.h"
 
 namespace {

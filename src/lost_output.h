@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <optional>
 
-// Each an errno value or a cause of standard_handles.h: the failed read of
+// Each an errno value or a cause of stream_causes.h: the failed read of
 // the line and the first output that failed, if any.
 struct StreamFailures {
   std::optional<int> readError;

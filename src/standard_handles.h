@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "stream_causes.h"
+
 // Makes standard output show the texts as meant. Runs before the first text.
 void prepareConsole();
 
@@ -15,12 +17,9 @@ void prepareConsole();
 // Windows: never, since its console shows the code page itself.
 bool convertsToUtf8(std::FILE* stream);
 
-// A cause of the program's own beside the errno values, which are all
-// positive: standard output is open for reading alone.
-inline constexpr int outputOpenForReadingOnly = -1;
-
 // What a write of standard output took: every byte, or fewer and the cause
-// as an errno value (0 where the system gave none) or the one above.
+// as an errno value (0 where the system gave none) or one of
+// stream_causes.h.
 struct OutputWritten {
   std::size_t taken;
   int error;

@@ -17,7 +17,7 @@
 #include "expected_output.h"
 #include "named_case.h"
 #include "piece_counting_buffer.h"
-#include "standard_handles.h"
+#include "stream_causes.h"
 
 namespace {
 
