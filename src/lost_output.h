@@ -5,13 +5,7 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
 
-// Each an errno value or a cause of stream_causes.h: the failed read of
-// the line and the first output that failed, if any.
-struct StreamFailures {
-  std::optional<int> readError;
-  std::optional<int> outputError;
-};
+#include "stream_failures.h"
 
 int reportStreamFailures(int status, const StreamFailures& failures, std::ostream& errorOutput);

@@ -11,8 +11,8 @@
 
 #include "checked_output.h"
 #include "cp852_terminal.h"
-#include "lost_output.h"
 #include "standard_input.h"
+#include "stream_failures.h"
 
 class StandardStreams {
  public:
