@@ -1,10 +1,10 @@
 #include <iostream>
 
 #include "dialogue.h"
-#include "lost_output.h"
 #include "platform.h"
 #include "standard_handles.h"
 #include "standard_streams.h"
+#include "stream_failure_report.h"
 
 int main() {
   prepareConsole();

@@ -2,7 +2,7 @@
 // the lines on standard error, with the reason in Polish for every cause
 // that reading, writing and closing report, and the status the run ends
 // with, also when standard error fails too.
-#include "lost_output.h"
+#include "stream_failure_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lost_output.h"
+#include "stream_failure_report.h"
 
 #include <cerrno>
 #include <cstring>
