@@ -23,6 +23,8 @@
 #include <ctime>
 #include <vector>
 
+#include "standard_input.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -629,8 +631,8 @@ void noteContinuesFromNowOn() {
   sigaction(SIGCONT, &noting, nullptr);
 }
 
-void waitForTerminalKey(StandardInputBuffer& standardInput) {
+void waitForTerminalKey(bool keyAlreadyRead) {
   const KeyWaitSignals signals;
-  KeyWaitLoop loop{signals, standardInput.in_avail() > 0};
+  KeyWaitLoop loop{signals, keyAlreadyRead};
   loop.run();
 }

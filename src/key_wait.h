@@ -2,11 +2,10 @@
 // given back as it was on every path, job control and signals included.
 #pragma once
 
-#include "standard_input.h"
-
-// A byte already read after the line is the key itself: a launcher may
-// have left the terminal non-canonical, so that the key came with the line.
-void waitForTerminalKey(StandardInputBuffer& standardInput);
+// `keyAlreadyRead`: a byte already read after the line is the key itself,
+// since a launcher may have left the terminal non-canonical, so that the
+// key came with the line.
+void waitForTerminalKey(bool keyAlreadyRead);
 
 // From the start of the run on, notes each continue: a run put in the
 // background by bg before its wait begins must stop there by SIGTTIN as a

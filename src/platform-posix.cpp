@@ -21,7 +21,7 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
 
 void SystemPlatform::waitForKeyPress() {
   if (standardInputKind() == StandardInputKind::console) {
-    waitForTerminalKey(standardInput);
+    waitForTerminalKey(standardInput.in_avail() > 0);
   } else {
     standardInput.takeKey();
   }
