@@ -1,5 +1,7 @@
-// The key wait on a POSIX terminal: one key, without echo, and the terminal
-// given back as it was on every path, job control and signals included.
+// The key wait on a console: one key, shown nowhere. On a POSIX terminal
+// (key_wait-posix.cpp) without echo, and the terminal given back as it was
+// on every path, job control and signals included; on a Windows console
+// (key_wait-win32.cpp) through PAUSE.
 #pragma once
 
 // `keyAlreadyRead`: a byte already read after the line is the key itself,

@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
+#include "key_wait.h"
 #include "standard_handles.h"
 
 SystemPlatform::SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {}
@@ -15,13 +14,11 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   Sleep(milliseconds);
 }
 
-// PAUSE reads the handle afresh: from a pipe or a file it would miss a key
-// that the read of the line took along, while a console keeps its keys
-// until they are read.
+// From a pipe or a file, PAUSE would miss a key that the read of the line
+// took along: the buffer gives it.
 void SystemPlatform::waitForKeyPress() {
   if (standardInputKind() == StandardInputKind::console) {
-    // Its prompt goes to the null device.
-    std::system("pause>nul");
+    waitForTerminalKey(standardInput.in_avail() > 0);
   } else {
     standardInput.takeKey();
   }
