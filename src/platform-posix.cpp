@@ -1,9 +1,7 @@
 #include "platform.h"
 
-#include <chrono>
-#include <thread>
-
 #include "key_wait.h"
+#include "sleep.h"
 #include "standard_handles.h"
 
 // Before the dialogue: a stop and bg may come while it still writes.
@@ -15,8 +13,7 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   // The run reads no more: a next run on a file starts after this one's
   // line, even if this one is killed during the wait.
   standardInput.giveBackUnread();
-  // At least that long, also where a signal interrupts the sleep.
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  sleepFor(milliseconds);
 }
 
 void SystemPlatform::waitForKeyPress() {

@@ -1,8 +1,7 @@
 #include "platform.h"
 
-#include <windows.h>
-
 #include "key_wait.h"
+#include "sleep.h"
 #include "standard_handles.h"
 
 SystemPlatform::SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {}
@@ -11,7 +10,7 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   // The run reads no more: a next run on a file starts after this one's
   // line, even if this one is ended during the wait.
   standardInput.giveBackUnread();
-  Sleep(milliseconds);
+  sleepFor(milliseconds);
 }
 
 // From a pipe or a file, PAUSE would miss a key that the read of the line

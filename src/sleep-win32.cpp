@@ -1,0 +1,5 @@
+#include "sleep.h"
+
+#include <windows.h>
+
+void sleepFor(unsigned milliseconds) { Sleep(milliseconds); }
