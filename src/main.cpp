@@ -2,12 +2,10 @@
 
 #include "dialogue.h"
 #include "platform.h"
-#include "standard_handles.h"
 #include "standard_streams.h"
 #include "stream_failure_report.h"
 
 int main() {
-  prepareConsole();
   StandardStreams streams;
   SystemPlatform platform{streams.input()};
   const int status = runFactorialDialogue(std::cin, std::cout, platform);

@@ -23,6 +23,8 @@ StandardStreams::StandardStreams()
     : originalInputBuffer(std::cin.rdbuf()),
       originalOutputBuffer(std::cout.rdbuf()),
       originalErrorBuffer(std::cerr.rdbuf()) {
+  // Before any text can reach the console.
+  prepareConsole();
   std::cin.rdbuf(&standardInput);
   std::cout.rdbuf(shownForm(stdout, checkedOutput, shownOutput));
   // Standard error carries only the lines of failed streams, whose own

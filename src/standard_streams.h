@@ -1,6 +1,7 @@
 // The standard streams for one run: std::cin reads through the program's
 // own buffer; every byte that std::cout loses is noticed, up to the close
-// of standard output; and where a stream is shown on a UTF-8 terminal the
+// of standard output; and the texts are shown as meant: the console is
+// prepared for them, and where a stream is shown on a UTF-8 terminal the
 // code page 852 letters become UTF-8 on the way. The streams get their
 // original buffers back when this ends, but a closed standard output gets
 // none: nothing, not even the flush at exit, may reach it.
