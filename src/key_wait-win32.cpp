@@ -8,3 +8,6 @@ void waitForTerminalKey(bool /*keyAlreadyRead*/) {
   // Its prompt goes to the null device.
   std::system("pause>nul");
 }
+
+// A Windows console has no job control: no continue can come.
+void noteContinuesFromNowOn() {}

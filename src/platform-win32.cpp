@@ -4,7 +4,10 @@
 #include "sleep.h"
 #include "standard_handles.h"
 
-SystemPlatform::SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {}
+// Before the dialogue: a stop and bg may come while it still writes.
+SystemPlatform::SystemPlatform(StandardInputBuffer& standardInput) : standardInput(standardInput) {
+  noteContinuesFromNowOn();
+}
 
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   // The run reads no more: a next run on a file starts after this one's
