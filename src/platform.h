@@ -1,6 +1,6 @@
-// The operating system's side of the dialogue, one implementation per
-// platform: platform-posix.cpp (with key_wait-posix.cpp) and
-// platform-win32.cpp.
+// The operating system's side of the dialogue, the same on every platform
+// over the parts that differ: the handles, the key wait on a console
+// (key_wait.h) and the sleep (sleep.h).
 #pragma once
 
 #include "dialogue_platform.h"

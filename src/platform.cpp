@@ -11,11 +11,14 @@ SystemPlatform::SystemPlatform(StandardInputBuffer& standardInput) : standardInp
 
 void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
   // The run reads no more: a next run on a file starts after this one's
-  // line, even if this one is killed during the wait.
+  // line, even if this one is ended during the wait.
   standardInput.giveBackUnread();
   sleepFor(milliseconds);
 }
 
+// A pipe or a file gives its key through the buffer, which the read of the
+// line may have filled with it already; a console's own wait is told
+// whether it did.
 void SystemPlatform::waitForKeyPress() {
   if (standardInputKind() == StandardInputKind::console) {
     waitForTerminalKey(standardInput.in_avail() > 0);
