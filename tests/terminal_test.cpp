@@ -421,6 +421,21 @@ INSTANTIATE_TEST_SUITE_P(
                                withSignalIgnored(SIGCONT, underShellLeavingSettings())}),
     caseName);
 
+// With SIGTTIN ignored, a read from the background fails instead of
+// stopping the run: continued there, the run waits for the foreground as
+// one never continued does, without spinning, and takes its key after fg.
+TEST(TerminalJobControl, ContinuedInTheBackgroundThatCannotStopWaitsForTheForeground) {
+  TerminalSession session{withSignalIgnored(SIGTTIN, underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  session.tellShell(shell::background);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  const std::chrono::milliseconds before = session.cpuTime();
+  EXPECT_TRUE(session.unchangedFor(1s));
+  EXPECT_LT(session.cpuTime() - before, 100ms);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  continueAndPressKey(session, session.settingsAtStart());
+}
+
 // The settings a stop could not put back, because another process group
 // owned the terminal then, are still the ones given back at the end.
 TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToGiveBack) {
