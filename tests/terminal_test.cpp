@@ -94,6 +94,13 @@ class TerminalKeyWait : public testing::TestWithParam<NamedStart> {};
 TEST_P(TerminalKeyWait, TakesOneKeyWithoutEchoAndRestoresSettings) {
   TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  // Key mode: no line editing, no echo, a read for each byte; nothing else
+  // of the settings changed.
+  termios keyMode = session.settingsAtStart();
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  EXPECT_TRUE(sameSettings(session.settings(), keyMode));
   // An arrow key: three bytes for one key, none of them shown.
   pressKeyAndExpectCleanEnd(session, session.settingsAtStart(), "\033[A");
 }
@@ -374,6 +381,18 @@ TEST(TerminalJobControl, SettingChangedWhileStoppedIsTheOneRestoredAtTheEnd) {
   TerminalSession session{underShellRestoringSettings()};
   termios changed{};
   ASSERT_NO_FATAL_FAILURE(stopThenChangeSettings(session, changed));
+  continueAndPressKey(session, changed);
+}
+
+// The run gave its settings back when it stopped, so what it finds when
+// it is continued is the terminal's own, taken whole: also a change of one
+// of the fields that key mode changes.
+TEST(TerminalJobControl, LineEditingTurnedOffWhileStoppedIsRestoredAtTheEnd) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  termios changed = session.settingsAtStart();
+  changed.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  session.changeSettings(changed);
   continueAndPressKey(session, changed);
 }
 
@@ -1023,6 +1042,28 @@ INSTANTIATE_TEST_SUITE_P(
         FailedSleep{
             {"PollOutOfMemoryThenCtrlZ"}, SleepFault::pollOutOfMemory, AfterTheFault::ctrlZ}),
     caseName);
+
+// Where no sleep works at all, the wait ends at once as at the end of the
+// input, without a key, with the settings back and status 0.
+TEST(TerminalFailedSleep, NoSleepThatWorksEndsTheWait) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{underStrace({"-e",
+                                       "trace=ppoll,clock_nanosleep,nanosleep",
+                                       "-e",
+                                       "inject=ppoll:error=ENOMEM",
+                                       "-e",
+                                       "inject=clock_nanosleep,nanosleep:error=EINVAL"},
+                                      ownSession())};
+  ASSERT_TRUE(session.readUntil(shownPrompt()));
+  session.type("5\n");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
 
 // A hung-up terminal ends the wait as the end of the input does, where the
 // hang-up signal was ignored at the start.
