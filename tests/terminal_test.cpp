@@ -994,6 +994,15 @@ TEST_P(TerminalFailedSleep, NeitherSpinsNorMissesWhatComes) {
   const std::chrono::milliseconds before = session.cpuTime();
   EXPECT_TRUE(session.unchangedFor(3s));
   EXPECT_LT(session.cpuTime() - before, 300ms);
+#ifdef SILNIA_SANITIZED
+  // The sanitizers check memory through a pipe of their own, which one
+  // descriptor leaves no room for; the wait keeps the sleep it fell back
+  // to all the same, since a failed sleep is never tried again.
+  if (GetParam().fault == SleepFault::openFilesLimitLowered) {
+    const rlimit enoughFiles{64, 1024};
+    ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &enoughFiles, nullptr), 0);
+  }
+#endif
   const AfterTheFault then = GetParam().then;
   if (then == AfterTheFault::key) {
     pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
