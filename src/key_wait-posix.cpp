@@ -77,8 +77,9 @@ std::atomic<int> currentPair{0};
 std::atomic<bool> inKeyMode{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-// The loop's alone: whether the run has taken settings to give back yet.
-bool settingsTaken = false;
+// Whether the run has taken settings to give back yet; the handler reads
+// it too.
+std::atomic<bool> settingsTaken{false};
 
 enum class Foreground { ours, another, gone };
 
@@ -99,16 +100,20 @@ bool ownsForeground() { return whoseForeground() == Foreground::ours; }
 // Settings changed from outside while the terminal held key mode get back
 // only the run's four fields. From outside the foreground only the run's
 // exact key mode is undone, and without a flush, so that a key typed
-// meanwhile stays for the run or for whoever reads next.
+// meanwhile stays for the run or for whoever reads next. Given back once,
+// the run's exact key mode found again in its own foreground was put there
+// by a program that had saved it, and is undone as well.
 void giveSettingsBack(int when) {
-  if (!inKeyMode.load()) {
-    return;
-  }
+  const bool keyModeEntered = inKeyMode.load();
   const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
   termios now{};
   const bool found = tcgetattr(STDIN_FILENO, &now) == 0;
   const bool stillKeyMode = found && sameSettings(now, own.keyMode);
-  if (!ownsForeground()) {
+  const bool inForeground = ownsForeground();
+  if (!keyModeEntered && !(settingsTaken.load() && stillKeyMode && inForeground)) {
+    return;
+  }
+  if (!inForeground) {
     if (!stillKeyMode) {
       return;
     }
@@ -123,7 +128,7 @@ void giveSettingsBack(int when) {
 
 // What key mode, entered now over `now`, is to give back at the end.
 termios settingsToGiveBackFor(const termios& now) {
-  if (!settingsTaken) {
+  if (!settingsTaken.load()) {
     return now;
   }
   const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
@@ -155,7 +160,7 @@ void enterKeyMode() {
   next = {settingsToGiveBackFor(now), withKeyModeFields(now)};
   currentPair.store(nextPair);
   inKeyMode.store(true);
-  settingsTaken = true;
+  settingsTaken.store(true);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &next.keyMode) != 0) {
     inKeyMode.store(wasInKeyMode);
     return;
