@@ -457,6 +457,11 @@ void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) {
         holdTerminalForOwnGroup(job, letter);
       }
       break;
+    case shell::otherGroupSavesAndRestoresSettings:
+      if (fork() == 0) {
+        holdTerminalSavingSettings(job);
+      }
+      break;
     case shell::otherGroupEnds:
       kill(otherGroup, SIGKILL);
       waitpid(otherGroup, nullptr, 0);
@@ -532,6 +537,29 @@ void TerminalSession::holdTerminalForOwnGroup(pid_t job, char change) const {
   setpgid(0, 0);
   tcsetpgrp(slave, getpgrp());
   std::this_thread::sleep_for(shell::foregroundHeld);
+  tcsetpgrp(slave, job);
+  const char done = 'D';
+  _exit(write(helperDoneOutput, &done, 1) == 1 ? 0 : 1);
+}
+
+// Like holdTerminalForOwnGroup, but what it saves once it holds the
+// foreground is what it puts back. It waits for a change, so that however
+// slowly the program notices, it finds its own settings put back after it
+// had given them back.
+void TerminalSession::holdTerminalSavingSettings(pid_t job) const {
+  std::signal(SIGTTOU, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
+  setpgid(0, 0);
+  tcsetpgrp(slave, getpgrp());
+  termios saved{};
+  tcgetattr(slave, &saved);
+  const auto deadline = std::chrono::steady_clock::now() + 4 * shell::foregroundHeld;
+  termios now = saved;
+  while (sameSettings(now, saved) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+    tcgetattr(slave, &now);
+  }
+  tcsetattr(slave, TCSANOW, &saved);
   tcsetpgrp(slave, job);
   const char done = 'D';
   _exit(write(helperDoneOutput, &done, 1) == 1 ? 0 : 1);

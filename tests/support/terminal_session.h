@@ -106,6 +106,13 @@ constexpr std::chrono::milliseconds foregroundHeld{1500};
 constexpr char otherGroupChangesEraseKeyAndHoldsTerminal = 'J';
 constexpr char otherGroupChangesLocalFlagAndHoldsTerminal = 'L';
 constexpr char otherGroupChangesInterruptKeyAndHoldsTerminal = 'C';
+// A helper that takes the foreground for a group of its own and saves the
+// settings it finds there, as `saved=$(stty -g); sleep 1; stty $saved`
+// does in a group of its own; once they are no longer on the terminal
+// (the program has put its own back meanwhile), or after four times
+// `foregroundHeld`, it puts the saved ones back, gives the foreground back
+// and says so.
+constexpr char otherGroupSavesAndRestoresSettings = 'R';
 }  // namespace shell
 
 class TerminalSession {
@@ -194,6 +201,7 @@ class TerminalSession {
   void endLineEditing();
   [[noreturn]] void takeTerminalForOwnGroup() const;
   [[noreturn]] void holdTerminalForOwnGroup(pid_t job, char change) const;
+  [[noreturn]] void holdTerminalSavingSettings(pid_t job) const;
   static void writeReport(int reportOutput, int value);
   [[nodiscard]] int readReport() const;
   [[noreturn]] void becomeProgramOnTerminal(const std::string& path) const;
