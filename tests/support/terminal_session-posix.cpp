@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -293,6 +294,75 @@ bool TerminalSession::waitUntilInSystemCall(long systemCall, std::chrono::millis
     std::this_thread::sleep_for(1ms);
   }
   return false;
+}
+
+namespace {
+
+// /proc's syscall file: the number in decimal, then the arguments, the
+// stack pointer and the program counter in hexadecimal; or "running".
+std::vector<unsigned long> systemCallFields(const std::string& line) {
+  std::istringstream words{line};
+  std::vector<unsigned long> fields;
+  for (std::string word; words >> word;) {
+    try {
+      fields.push_back(std::stoul(word, nullptr, fields.empty() ? 10 : 16));
+    } catch (const std::logic_error&) {
+      return {};
+    }
+  }
+  return fields;
+}
+
+// A mask of /proc's status file, the first signal in its lowest bit.
+std::set<int> signalsOfMask(const std::string& hexadecimal) {
+  const unsigned long long mask = std::stoull(hexadecimal, nullptr, 16);
+  std::set<int> signals;
+  for (int bit = 0; bit < 64; ++bit) {
+    if ((mask >> bit & 1U) != 0) {
+      signals.insert(bit + 1);
+    }
+  }
+  return signals;
+}
+
+}  // namespace
+
+// Held by strace is the tracing stop (t) in that call.
+bool TerminalSession::waitUntilHeldInSystemCall(const std::vector<unsigned long>& callAndArguments,
+                                                std::chrono::milliseconds time) const {
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<unsigned long> fields = systemCallFields(procFile(program, "syscall"));
+    if (fields.size() >= callAndArguments.size() &&
+        std::equal(callAndArguments.begin(), callAndArguments.end(), fields.begin()) &&
+        statFields(program).front() == "t") {
+      return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+std::set<int> TerminalSession::pendingSignals() const {
+  std::istringstream status{procFile(program, "status")};
+  std::set<int> pending;
+  for (std::string line; std::getline(status, line);) {
+    for (const std::string key : {"SigPnd:", "ShdPnd:"}) {
+      if (line.compare(0, key.size(), key) == 0) {
+        const std::set<int> signals = signalsOfMask(line.substr(key.size()));
+        pending.insert(signals.begin(), signals.end());
+      }
+    }
+  }
+  return pending;
+}
+
+pid_t TerminalSession::foregroundGroup() const { return tcgetpgrp(master); }
+
+bool TerminalSession::helperDoneWithin(std::chrono::milliseconds time) const {
+  pollfd done{helperDoneInput, POLLIN, 0};
+  char byte = 0;
+  return poll(&done, 1, static_cast<int>(time.count())) > 0 && read(helperDoneInput, &byte, 1) == 1;
 }
 
 std::set<int> TerminalSession::openDescriptors() const {

@@ -183,6 +183,21 @@ class TerminalSession {
   void fillOutputPipe() const;
   void drainOutputPipe() const;
 
+  // Waits until strace holds the program in a system call, at its entry or
+  // at its exit, whose number and first arguments are these; false after
+  // `time`. A call the program merely sleeps in is not held.
+  [[nodiscard]] bool waitUntilHeldInSystemCall(const std::vector<unsigned long>& callAndArguments,
+                                               std::chrono::milliseconds time) const;
+
+  // The signals pending for the program, for its thread or its process.
+  [[nodiscard]] std::set<int> pendingSignals() const;
+
+  // The process group that holds the terminal's foreground.
+  [[nodiscard]] pid_t foregroundGroup() const;
+
+  // Whether a helper that held the foreground gives it back within `time`.
+  [[nodiscard]] bool helperDoneWithin(std::chrono::milliseconds time) const;
+
   // The CPU time the program has used so far.
   [[nodiscard]] std::chrono::milliseconds cpuTime() const;
 
