@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include "standard_handles.h"
 
@@ -209,27 +210,50 @@ int closeStandardOutput() {
   return std::fclose(stdout) == 0 ? 0 : writeError();
 }
 
+namespace {
+
+// ReadFile's 0 bytes on a Windows pipe are an empty message or write, no
+// end: that is ERROR_BROKEN_PIPE. A Unix pipe that wine hands over gives 0
+// bytes at its end and no pipe information.
+bool isWindowsPipe(HANDLE handle) {
+  return GetNamedPipeInfo(handle, nullptr, nullptr, nullptr, nullptr) != 0;
+}
+
+// What one read gave: bytes, the end or a failure; nothing while a
+// non-blocking pipe is empty or a message is.
+std::optional<InputRead> readOnce(HANDLE input, char* bytes, std::size_t size) {
+  DWORD count = 0;
+  if (ReadFile(input, bytes, transferSize(size), &count, nullptr) != 0) {
+    if (count == 0 && isWindowsPipe(input)) {
+      return std::nullopt;
+    }
+    return InputRead{count, 0};
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_MORE_DATA) {
+    return InputRead{count, 0};
+  }
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+    return InputRead{0, 0};
+  }
+  if (error == ERROR_NO_DATA) {
+    return std::nullopt;
+  }
+  return InputRead{0, errorFor(error, unknownError)};
+}
+
+}  // namespace
+
 // The handle itself, not the runtime's text mode: a byte read is a byte of
 // the file, so that what is given back lands exactly. A message longer
 // than `size` comes in several reads; a non-blocking pipe with nothing in
-// it yet is waited on.
+// it yet is waited on, and so is one that gives empty messages.
 InputRead readStandardInput(char* bytes, std::size_t size) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   GrowingPause pause;
   for (;;) {
-    DWORD count = 0;
-    if (ReadFile(input, bytes, transferSize(size), &count, nullptr) != 0) {
-      return {count, 0};
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_MORE_DATA) {
-      return {count, 0};
-    }
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-      return {0, 0};
-    }
-    if (error != ERROR_NO_DATA) {
-      return {0, errorFor(error, unknownError)};
+    if (const std::optional<InputRead> read = readOnce(input, bytes, size)) {
+      return *read;
     }
     pause.wait();
   }

@@ -1,11 +1,12 @@
 // What only Windows pipes made by a Windows parent show: a line in a
-// message longer than a read, standard input and standard output left
-// non-blocking (PIPE_NOWAIT) by the parent, and a run on a file of answers
-// ended after its line, before its key.
+// message longer than a read, empty messages, standard input, output and
+// error left non-blocking (PIPE_NOWAIT) by the parent, and a run on a file
+// of answers ended after its line, before its key.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "expected_output.h"
 #include "named_case.h"
@@ -78,6 +79,51 @@ INSTANTIATE_TEST_SUITE_P(
         NonBlockingInputCase{{"LateLine"}, "", "5\nq", expected::title() + expected::prompt()},
         NonBlockingInputCase{{"LateKey"}, "5\n", "q", expected::resultRun("5", "120")},
         NonBlockingInputCase{{"LateCrLfKey"}, "5\r\n", "\r\n", expected::resultRun("5", "120")}),
+    caseName);
+
+// An empty message is no end of the input, and no key: the line and the key
+// are read on from the messages after it.
+struct EmptyMessageCase : NamedCase<EmptyMessageCase> {
+  std::string input;
+  std::vector<std::string> messages;
+  bool nonBlocking;
+  std::string output;
+};
+
+class EmptyMessage : public testing::TestWithParam<EmptyMessageCase> {};
+
+TEST_P(EmptyMessage, EndsNeitherTheLineNorTheKeyWait) {
+  RunSetup setup;
+  setup.inputMessages = true;
+  setup.messages = GetParam().messages;
+  setup.inputNonBlocking = GetParam().nonBlocking;
+  setup.inputHeldOpen = 10s;
+  const ProgramRun run = runSilnia(GetParam().input, setup);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(GetParam().output));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_TRUE(run.endedWhileInputOpen);
+  EXPECT_EQ(run.inputLeft, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    EmptyMessage,
+    testing::Values(
+        EmptyMessageCase{{"InsideTheLine"},
+                         "1",
+                         {"", "2\n", "q"},
+                         false,
+                         expected::resultRun("12", "479001600")},
+        EmptyMessageCase{{"First"}, "", {"", "5\n", "q"}, false, expected::resultRun("5", "120")},
+        EmptyMessageCase{{"AsTheKey"}, "5\n", {"", "q"}, false, expected::resultRun("5", "120")},
+        EmptyMessageCase{{"InsideTheLineNonBlocking"},
+                         "1",
+                         {"", "2\n", "q"},
+                         true,
+                         expected::resultRun("12", "479001600")},
+        EmptyMessageCase{
+            {"AsTheKeyNonBlocking"}, "5\n", {"", "q"}, true, expected::resultRun("5", "120")}),
     caseName);
 
 struct NonBlockingOutputCase : NamedCase<NonBlockingOutputCase> {

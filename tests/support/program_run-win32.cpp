@@ -60,6 +60,22 @@ bool writeInput(HANDLE inputEnd, const std::string& bytes) {
   return wrote != 0 && written == bytes.size();
 }
 
+// One message of a message pipe, an empty one too.
+bool writeMessage(HANDLE inputEnd, const std::string& bytes) {
+  DWORD written = 0;
+  const BOOL wrote =
+      WriteFile(inputEnd, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  return wrote != 0 && written == bytes.size();
+}
+
+bool writeMessages(HANDLE inputEnd, const std::vector<std::string>& messages) {
+  bool wrote = true;
+  for (const std::string& message : messages) {
+    wrote = writeMessage(inputEnd, message) && wrote;
+  }
+  return wrote;
+}
+
 // The second part of the input, if any; false if it was not fully written.
 bool writeLaterInput(const RunSetup& setup,
                      HANDLE inputEnd,
@@ -170,7 +186,8 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     outputFile = nullptr;
   }
   CloseHandle(error.write);
-  const bool inputWritten = writeInput(input.write, standardInput);
+  const bool inputWritten =
+      writeInput(input.write, standardInput) && writeMessages(input.write, setup.messages);
   ProgramRun run;
   const bool laterInputWritten =
       writeLaterInput(setup, input.write, output.read, run.standardOutput);

@@ -39,8 +39,10 @@ struct RunSetup {
   std::chrono::milliseconds laterInputDelay{0};
   std::string laterInputAfterOutput{};
   // Windows only: standard input a pipe in message mode, each part of the
-  // input one message.
+  // input one message, and then `messages`, each one write: an empty one
+  // is an empty message.
   bool inputMessages = false;
+  std::vector<std::string> messages{};
   // Windows only: standard output a non-blocking pipe of `outputPipeSize`
   // bytes, read one byte every `outputByteInterval`; or a file, whose bytes
   // are read after the run.
