@@ -93,7 +93,9 @@ void forgetWriteError() {
 int writeError() { return errorFor(_doserrno, errno); }
 
 // The runtime's own write, so that its text mode turns each line feed into
-// CR LF; it counts the bytes of `bytes` that it took.
+// CR LF; it counts the bytes of `bytes` that it took. Only for files and
+// consoles: after a short write to a pipe its count could not be mapped
+// back to the caller's bytes.
 OutputWritten writeThroughRuntime(const char* bytes, std::size_t count) {
   std::size_t taken = 0;
   while (taken < count) {
@@ -106,14 +108,6 @@ OutputWritten writeThroughRuntime(const char* bytes, std::size_t count) {
     taken += static_cast<std::size_t>(written);
   }
   return {taken, 0};
-}
-
-// The parent's mode, never changed here: the handle is shared with it.
-bool isNonBlockingPipe(HANDLE handle) {
-  DWORD state = 0;
-  return GetFileType(handle) == FILE_TYPE_PIPE &&
-         GetNamedPipeHandleStateA(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
-         (state & PIPE_NOWAIT) != 0;
 }
 
 // Where a text-mode write stands in the caller's bytes: `taken` of them are
@@ -165,12 +159,15 @@ DWORD fillPiece(
   return size;
 }
 
-// A non-blocking pipe without room takes nothing of a piece (a byte-mode
-// pipe on Windows may take part of it) and leaves no error that the
-// runtime could count by, so the program writes it itself: in pieces that
-// fit, halved down to one byte while none is taken, waiting after that. It
-// turns each LF into CR LF as the runtime's text mode does.
-OutputWritten writeNonBlockingPipe(HANDLE pipe, const char* bytes, std::size_t count) {
+// Every pipe is written here, since whether it is non-blocking (PIPE_NOWAIT,
+// the parent's mode, shared with it) cannot be asked of every handle: a
+// server end with write access alone refuses the question. Such a pipe
+// without room takes nothing of a piece (a byte-mode pipe may take part of
+// it) and leaves no error that the runtime could count by, so the program
+// writes it itself: in pieces that fit, halved down to one byte while none
+// is taken, waiting after that. It turns each LF into CR LF as the
+// runtime's text mode does.
+OutputWritten writePipe(HANDLE pipe, const char* bytes, std::size_t count) {
   const DWORD largest = largestPiece(pipe);
   DWORD limit = largest;
   TextModePosition done;
@@ -201,8 +198,8 @@ OutputWritten writeNonBlockingPipe(HANDLE pipe, const char* bytes, std::size_t c
 
 OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  return isNonBlockingPipe(output) ? writeNonBlockingPipe(output, bytes, count)
-                                   : writeThroughRuntime(bytes, count);
+  return GetFileType(output) == FILE_TYPE_PIPE ? writePipe(output, bytes, count)
+                                               : writeThroughRuntime(bytes, count);
 }
 
 int closeStandardOutput() {

@@ -161,6 +161,25 @@ INSTANTIATE_TEST_SUITE_P(
                     NonBlockingOutputCase{{"RangeError"}, "34\nq", expected::rangeErrorRun()}),
     caseName);
 
+// The server end of an outbound pipe, with write access alone, refuses
+// every question about its mode; read 2 s late, it still gets every byte
+// that a file gets.
+TEST(NonBlockingServerEndOutput, GetsTheBytesOfAFileWhenReadLate) {
+  RunSetup intoFile;
+  intoFile.outputToFile = true;
+  const ProgramRun fileRun = runSilnia("5\nq", intoFile);
+  RunSetup serverEnd;
+  serverEnd.outputServerEnd = true;
+  serverEnd.outputNonBlocking = true;
+  serverEnd.outputPipeSize = 64;
+  serverEnd.outputReadDelay = 2s;
+  const ProgramRun run = runSilnia("5\nq", serverEnd);
+  EXPECT_EQ(fileRun.standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
+  EXPECT_EQ(run.standardOutput, fileRun.standardOutput);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
 // A reader that has gone before the first write is named as for any pipe.
 TEST(NonBlockingOutputReaderGone, IsNamedAsABrokenPipe) {
   RunSetup setup;

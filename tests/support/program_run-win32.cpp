@@ -134,11 +134,22 @@ Pipe makeInputPipe(const RunSetup& setup) {
 }
 
 Pipe makeOutputPipe(const RunSetup& setup) {
+  if (setup.outputServerEnd) {
+    return makeOutboundPipe(static_cast<DWORD>(setup.outputPipeSize), setup.outputNonBlocking);
+  }
   const Pipe output = makePipe(false, static_cast<DWORD>(setup.outputPipeSize));
   if (setup.outputNonBlocking) {
     makeNonBlocking(output.write);
   }
   return output;
+}
+
+// A pipe read `delay` late, then slowly where `byteInterval` is not 0.
+std::string readLate(HANDLE source,
+                     std::chrono::milliseconds delay,
+                     std::chrono::milliseconds byteInterval) {
+  std::this_thread::sleep_for(delay);
+  return byteInterval.count() > 0 ? readSlowly(source, byteInterval) : readAll(source);
 }
 
 // Where standard output goes other than to its pipe: a read-only file, or
@@ -200,9 +211,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   // The program writes little, so reading one pipe after the other cannot
   // fill the second one.
   if (output.read != nullptr) {
-    run.standardOutput += setup.outputByteInterval.count() > 0
-                              ? readSlowly(output.read, setup.outputByteInterval)
-                              : readAll(output.read);
+    run.standardOutput += readLate(output.read, setup.outputReadDelay, setup.outputByteInterval);
   }
   run.standardError = readAll(error.read);
   WaitForSingleObject(process.hProcess, INFINITE);

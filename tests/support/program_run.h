@@ -50,6 +50,11 @@ struct RunSetup {
   std::size_t outputPipeSize = 0;
   std::chrono::milliseconds outputByteInterval{0};
   bool outputToFile = false;
+  // Windows only: that pipe the server end of an outbound named pipe, with
+  // write access alone, which refuses every question about its state; and
+  // read only `outputReadDelay` after the input is written.
+  bool outputServerEnd = false;
+  std::chrono::milliseconds outputReadDelay{0};
   // Where not 0: standard output is a pipe with room for this many bytes
   // only, whose reader goes once they are there, so that the program's
   // next write finds it gone (Linux only).

@@ -33,10 +33,18 @@ void setPipeMode(HANDLE end, DWORD mode) {
 
 }  // namespace
 
-Pipe makeMessagePipe() {
+namespace {
+
+std::string uniquePipeName() {
   static int made = 0;
-  const std::string name = R"(\\.\pipe\silnia-test-)" + std::to_string(GetCurrentProcessId()) +
-                           "-" + std::to_string(++made);
+  return R"(\\.\pipe\silnia-test-)" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(++made);
+}
+
+}  // namespace
+
+Pipe makeMessagePipe() {
+  const std::string name = uniquePipeName();
   // Large enough for every message of the tests, so that a write of one
   // never waits for the reader.
   constexpr DWORD bufferSize = 65536;
@@ -66,6 +74,31 @@ Pipe makeMessagePipe() {
     throw std::runtime_error("cannot open a message pipe");
   }
   setPipeMode(pipe.read, PIPE_READMODE_MESSAGE);
+  return pipe;
+}
+
+Pipe makeOutboundPipe(DWORD size, bool nonBlocking) {
+  const std::string name = uniquePipeName();
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Pipe pipe;
+  // The mode is set here: the server end refuses SetNamedPipeHandleState.
+  pipe.write = CreateNamedPipeA(name.c_str(),
+                                PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                PIPE_TYPE_BYTE | (nonBlocking ? PIPE_NOWAIT : PIPE_WAIT),
+                                1,
+                                size,
+                                size,
+                                0,
+                                &inheritable);
+  if (pipe.write == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create an outbound pipe");
+  }
+  pipe.read = CreateFileA(
+      name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (pipe.read == INVALID_HANDLE_VALUE) {
+    CloseHandle(pipe.write);
+    throw std::runtime_error("cannot open an outbound pipe");
+  }
   return pipe;
 }
 

@@ -19,6 +19,11 @@ Pipe makePipe(bool childReads, DWORD size = 0);
 // message mode: each write is one message.
 Pipe makeMessagePipe();
 
+// An outbound byte-mode named pipe of `size` bytes: `write` its server end,
+// for the child, with write access alone, non-blocking where asked; `read`
+// the client end.
+Pipe makeOutboundPipe(DWORD size, bool nonBlocking);
+
 // Leaves the child's end of a pipe non-blocking, as a parent may.
 void makeNonBlocking(HANDLE childEnd);
 
