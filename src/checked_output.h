@@ -33,6 +33,16 @@ class StandardOutputSink final : public OutputSink {
   int close() override { return closeStandardOutput(); }
 };
 
+// The program's standard error, waited on as standard output is; it stays
+// open.
+class StandardErrorSink final : public OutputSink {
+ public:
+  OutputWritten write(const char* bytes, std::size_t count) override {
+    return writeStandardError(bytes, count);
+  }
+  int close() override { return 0; }
+};
+
 class CheckedOutputBuffer final : public std::streambuf {
  public:
   // A piece this long or longer goes to the sink in one write of its own.

@@ -29,43 +29,36 @@ bool inputIsTerminal() {
 // the next write is the last try, the cause to name if that write still
 // finds no room: EAGAIN's own after the other end has hung up or reports
 // an error, the errno of poll where poll itself failed.
-int waitUntilWritable() {
-  pollfd standardOutput{STDOUT_FILENO, POLLOUT, {}};
-  while (poll(&standardOutput, 1, -1) < 0) {
+int waitUntilWritable(int descriptor) {
+  pollfd output{descriptor, POLLOUT, {}};
+  while (poll(&output, 1, -1) < 0) {
     if (errno != EINTR) {
       return errno;
     }
   }
-  return (standardOutput.revents & (POLLHUP | POLLERR)) == 0 ? 0 : EAGAIN;
+  return (output.revents & (POLLHUP | POLLERR)) == 0 ? 0 : EAGAIN;
 }
 
 // A write to a descriptor opened for reading alone fails as one to a closed
 // descriptor does; its flags tell the two apart.
-int causeOfFailedWrite(int error) {
+int causeOfFailedWrite(int descriptor, int error) {
   if (error != EBADF) {
     return error;
   }
-  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  const int flags = fcntl(descriptor, F_GETFL);
   return flags != -1 && (flags & O_ACCMODE) == O_RDONLY ? outputOpenForReadingOnly : error;
 }
-
-}  // namespace
-
-// The letters become UTF-8 on the way instead (convertsToUtf8).
-void prepareConsole() {}
-
-bool convertsToUtf8(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 // The program's own buffer, not stdio's: glibc drops what is left of its
 // buffer after EAGAIN. The file's flags belong to whoever shares it, so a
 // non-blocking output is waited on rather than changed.
-OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
+OutputWritten writeWaiting(int descriptor, const char* bytes, std::size_t count) {
   std::size_t taken = 0;
   int causeAtLastTry = 0;
   for (;;) {
     // A write that takes nothing and gives no cause ends with no cause.
     errno = 0;
-    const ssize_t written = write(STDOUT_FILENO, bytes + taken, count - taken);
+    const ssize_t written = write(descriptor, bytes + taken, count - taken);
     if (written > 0) {
       taken += static_cast<std::size_t>(written);
       if (taken == count) {
@@ -78,13 +71,28 @@ OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
       continue;
     }
     if (error != EAGAIN && error != EWOULDBLOCK) {
-      return {taken, causeOfFailedWrite(error)};
+      return {taken, causeOfFailedWrite(descriptor, error)};
     }
     if (causeAtLastTry != 0) {
       return {taken, causeAtLastTry};
     }
-    causeAtLastTry = waitUntilWritable();
+    causeAtLastTry = waitUntilWritable(descriptor);
   }
+}
+
+}  // namespace
+
+// The letters become UTF-8 on the way instead (convertsToUtf8).
+void prepareConsole() {}
+
+bool convertsToUtf8(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
+  return writeWaiting(STDOUT_FILENO, bytes, count);
+}
+
+OutputWritten writeStandardError(const char* bytes, std::size_t count) {
+  return writeWaiting(STDERR_FILENO, bytes, count);
 }
 
 int closeStandardOutput() { return close(STDOUT_FILENO) == 0 ? 0 : errno; }

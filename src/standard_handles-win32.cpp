@@ -96,12 +96,12 @@ int writeError() { return errorFor(_doserrno, errno); }
 // CR LF; it counts the bytes of `bytes` that it took. Only for files and
 // consoles: after a short write to a pipe its count could not be mapped
 // back to the caller's bytes.
-OutputWritten writeThroughRuntime(const char* bytes, std::size_t count) {
+OutputWritten writeThroughRuntime(std::FILE* stream, const char* bytes, std::size_t count) {
   std::size_t taken = 0;
   while (taken < count) {
     forgetWriteError();
     const DWORD piece = transferSize(count - taken);
-    const int written = _write(_fileno(stdout), bytes + taken, piece);
+    const int written = _write(_fileno(stream), bytes + taken, piece);
     if (written <= 0) {
       return {taken, writeError()};
     }
@@ -194,12 +194,23 @@ OutputWritten writePipe(HANDLE pipe, const char* bytes, std::size_t count) {
   return {done.taken, 0};
 }
 
+OutputWritten writeStandardStream(DWORD handleName,
+                                  std::FILE* stream,
+                                  const char* bytes,
+                                  std::size_t count) {
+  HANDLE handle = GetStdHandle(handleName);
+  return GetFileType(handle) == FILE_TYPE_PIPE ? writePipe(handle, bytes, count)
+                                               : writeThroughRuntime(stream, bytes, count);
+}
+
 }  // namespace
 
 OutputWritten writeStandardOutput(const char* bytes, std::size_t count) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  return GetFileType(output) == FILE_TYPE_PIPE ? writePipe(output, bytes, count)
-                                               : writeThroughRuntime(bytes, count);
+  return writeStandardStream(STD_OUTPUT_HANDLE, stdout, bytes, count);
+}
+
+OutputWritten writeStandardError(const char* bytes, std::size_t count) {
+  return writeStandardStream(STD_ERROR_HANDLE, stderr, bytes, count);
 }
 
 int closeStandardOutput() {

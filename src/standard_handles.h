@@ -17,9 +17,9 @@ void prepareConsole();
 // Windows: never, since its console shows the code page itself.
 bool convertsToUtf8(std::FILE* stream);
 
-// What a write of standard output took: every byte, or fewer and the cause
-// as an errno value (0 where the system gave none) or one of
-// stream_causes.h.
+// What a write of standard output or standard error took: every byte, or
+// fewer and the cause as an errno value (0 where the system gave none) or
+// one of stream_causes.h.
 struct OutputWritten {
   std::size_t taken;
   int error;
@@ -28,6 +28,9 @@ struct OutputWritten {
 // Writes `count` bytes to standard output, and waits where it cannot take
 // them yet.
 OutputWritten writeStandardOutput(const char* bytes, std::size_t count);
+
+// The same for standard error, which is never closed.
+OutputWritten writeStandardError(const char* bytes, std::size_t count);
 
 // Closes standard output: 0, or the errno of a failure that the system
 // reports only now (NFS, quotas).

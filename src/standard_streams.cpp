@@ -27,9 +27,7 @@ StandardStreams::StandardStreams()
   prepareConsole();
   std::cin.rdbuf(&standardInput);
   std::cout.rdbuf(shownForm(stdout, checkedOutput, shownOutput));
-  // Standard error carries only the lines of failed streams, whose own
-  // status tells the rest; it needs no checking of its own.
-  std::cerr.rdbuf(shownForm(stderr, *originalErrorBuffer, shownErrors));
+  std::cerr.rdbuf(shownForm(stderr, errorOutput, shownErrors));
 }
 
 StandardStreams::~StandardStreams() {

@@ -1,10 +1,11 @@
 // The standard streams for one run: std::cin reads through the program's
 // own buffer; every byte that std::cout loses is noticed, up to the close
-// of standard output; and the texts are shown as meant: the console is
-// prepared for them, and where a stream is shown on a UTF-8 terminal the
-// code page 852 letters become UTF-8 on the way. The streams get their
-// original buffers back when this ends, but a closed standard output gets
-// none: nothing, not even the flush at exit, may reach it.
+// of standard output; std::cerr is waited on as std::cout is, each flush in
+// one write; and the texts are shown as meant: the console is prepared for
+// them, and where a stream is shown on a UTF-8 terminal the code page 852
+// letters become UTF-8 on the way. The streams get their original buffers
+// back when this ends, but a closed standard output gets none: nothing,
+// not even the flush at exit, may reach it.
 #pragma once
 
 #include <optional>
@@ -34,6 +35,10 @@ class StandardStreams {
   StandardInputBuffer standardInput;
   StandardOutputSink standardOutput;
   CheckedOutputBuffer checkedOutput{standardOutput};
+  StandardErrorSink standardError;
+  // Standard error carries only the lines of failed streams, whose status
+  // tells the rest, so its own failures go unreported.
+  CheckedOutputBuffer errorOutput{standardError};
   std::optional<Cp852ToUtf8Buffer> shownOutput;
   std::optional<Cp852ToUtf8Buffer> shownErrors;
   std::streambuf* originalInputBuffer = nullptr;

@@ -180,6 +180,37 @@ TEST(NonBlockingServerEndOutput, GetsTheBytesOfAFileWhenReadLate) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
+// The line that names a lost output reaches a non-blocking standard error
+// of 64 bytes whole, read late or slowly, as it reaches a blocking one.
+struct NonBlockingErrorCase : NamedCase<NonBlockingErrorCase> {
+  std::chrono::milliseconds readDelay;
+  std::chrono::milliseconds byteInterval;
+};
+
+class NonBlockingError : public testing::TestWithParam<NonBlockingErrorCase> {};
+
+TEST_P(NonBlockingError, GetsTheBytesOfABlockingOne) {
+  RunSetup blocking;
+  blocking.output = StandardOutput::readOnlyFile;
+  const ProgramRun blockingRun = runSilnia("5\nq", blocking);
+  RunSetup nonBlocking = blocking;
+  nonBlocking.errorNonBlocking = true;
+  nonBlocking.errorPipeSize = 64;
+  nonBlocking.errorReadDelay = GetParam().readDelay;
+  nonBlocking.errorByteInterval = GetParam().byteInterval;
+  const ProgramRun run = runSilnia("5\nq", nonBlocking);
+  EXPECT_EQ(blockingRun.standardError,
+            withPlatformLineEnds(expected::lostOutputLine("odmowa dostępu")));
+  EXPECT_EQ(run.standardError, blockingRun.standardError);
+  EXPECT_EQ(run.exitStatus, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         NonBlockingError,
+                         testing::Values(NonBlockingErrorCase{{"ReadLate"}, 1s, 0ms},
+                                         NonBlockingErrorCase{{"ReadSlowly"}, 0ms, 30ms}),
+                         caseName);
+
 // A reader that has gone before the first write is named as for any pipe.
 TEST(NonBlockingOutputReaderGone, IsNamedAsABrokenPipe) {
   RunSetup setup;

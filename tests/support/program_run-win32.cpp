@@ -144,6 +144,14 @@ Pipe makeOutputPipe(const RunSetup& setup) {
   return output;
 }
 
+Pipe makeErrorPipe(const RunSetup& setup) {
+  const Pipe error = makePipe(false, static_cast<DWORD>(setup.errorPipeSize));
+  if (setup.errorNonBlocking) {
+    makeNonBlocking(error.write);
+  }
+  return error;
+}
+
 // A pipe read `delay` late, then slowly where `byteInterval` is not 0.
 std::string readLate(HANDLE source,
                      std::chrono::milliseconds delay,
@@ -174,15 +182,17 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
     throw std::invalid_argument("no such standard output for Windows test runs");
   }
   const Pipe input = makeInputPipe(setup);
-  Pipe output = makeOutputPipe(setup);
-  const Pipe error = makePipe(false);
+  ReadOnlyFile readOnly;
+  HANDLE outputFile = makeOutputFile(setup, readOnly);
+  // No output pipe beside a file: the program would hold its end, which it
+  // inherits, open to its end, and the pipe's reader with it.
+  Pipe output = outputFile != nullptr ? Pipe{} : makeOutputPipe(setup);
+  const Pipe error = makeErrorPipe(setup);
   if (setup.output == StandardOutput::readerGoneSigpipeIgnored) {
     // Gone before the program starts, so that its very first write fails.
     CloseHandle(output.read);
     output.read = nullptr;
   }
-  ReadOnlyFile readOnly;
-  HANDLE outputFile = makeOutputFile(setup, readOnly);
   const auto start = std::chrono::steady_clock::now();
   const PROCESS_INFORMATION process =
       startSilniaExe(inputFile != nullptr ? inputFile : input.read,
@@ -191,7 +201,9 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
                      setup.workingDirectory);
   // The read end stays open here too, so that what the program left in
   // the pipe can be read after it has ended.
-  CloseHandle(output.write);
+  if (output.write != nullptr) {
+    CloseHandle(output.write);
+  }
   if (readOnly.handle != nullptr) {
     CloseHandle(readOnly.handle);
     outputFile = nullptr;
@@ -213,7 +225,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   if (output.read != nullptr) {
     run.standardOutput += readLate(output.read, setup.outputReadDelay, setup.outputByteInterval);
   }
-  run.standardError = readAll(error.read);
+  run.standardError = readLate(error.read, setup.errorReadDelay, setup.errorByteInterval);
   WaitForSingleObject(process.hProcess, INFINITE);
   run.inputLeft = readAll(input.read);
   CloseHandle(input.read);

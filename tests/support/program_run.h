@@ -55,6 +55,13 @@ struct RunSetup {
   // read only `outputReadDelay` after the input is written.
   bool outputServerEnd = false;
   std::chrono::milliseconds outputReadDelay{0};
+  // Windows only: standard error likewise a non-blocking pipe of
+  // `errorPipeSize` bytes, read `errorReadDelay` after the output has
+  // ended, one byte every `errorByteInterval` where that is not 0.
+  bool errorNonBlocking = false;
+  std::size_t errorPipeSize = 0;
+  std::chrono::milliseconds errorReadDelay{0};
+  std::chrono::milliseconds errorByteInterval{0};
   // Where not 0: standard output is a pipe with room for this many bytes
   // only, whose reader goes once they are there, so that the program's
   // next write finds it gone (Linux only).
