@@ -56,7 +56,8 @@ constexpr std::size_t largestTransfer = 1U << 30U;
 DWORD transferSize(std::size_t size) { return static_cast<DWORD>(std::min(size, largestTransfer)); }
 
 // The wait on a non-blocking pipe: at once first, then sleeps that grow to
-// a few milliseconds, so that a long wait costs next to no CPU.
+// 50 ms, so that an idle wait wakes 20 times a second and a byte that comes
+// is still taken within 50 ms.
 class GrowingPause {
  public:
   void wait() {
@@ -65,7 +66,7 @@ class GrowingPause {
   }
 
  private:
-  static constexpr DWORD steps[] = {0, 1, 2, 4};
+  static constexpr DWORD steps[] = {0, 1, 2, 4, 8, 16, 32, 50};
   std::size_t next = 0;
 };
 
