@@ -14,18 +14,21 @@ namespace {
 
 struct SystemErrorCause {
   unsigned long systemError;
-  int error;
+  int cause;
 };
 
-// The Windows error of a failed call says more than the errno that the
-// runtime makes of it (a reader that has gone comes as EINVAL, a read-only
-// file as EBADF). A quota of the process comes as ENOBUFS: a full disk
-// quota is ERROR_DISK_FULL. A read takes ERROR_NO_DATA and
-// ERROR_BROKEN_PIPE for a wait and an end before it looks here.
+// One table for reads and writes alike: the Windows error of a failed call
+// says more than the errno that the runtime makes of it (a reader that has
+// gone comes as EINVAL, a read-only file as EBADF). A quota of the process
+// comes as ENOBUFS: a full disk quota is ERROR_DISK_FULL. A read takes
+// ERROR_NO_DATA and ERROR_BROKEN_PIPE for a wait and an end before it looks
+// here.
 constexpr SystemErrorCause systemErrorCauses[] = {
     {ERROR_NO_DATA, EPIPE},
     {ERROR_BROKEN_PIPE, EPIPE},
     {ERROR_PIPE_NOT_CONNECTED, EPIPE},
+    {ERROR_PIPE_LISTENING, pipeNotOpenYet},
+    {ERROR_BAD_PIPE, pipeInBadState},
     {ERROR_DISK_FULL, ENOSPC},
     {ERROR_HANDLE_DISK_FULL, ENOSPC},
     {ERROR_INVALID_HANDLE, EBADF},
@@ -34,21 +37,23 @@ constexpr SystemErrorCause systemErrorCauses[] = {
     {ERROR_WRITE_PROTECT, EACCES},
     {ERROR_NOT_ENOUGH_QUOTA, ENOBUFS},
     {ERROR_NO_SYSTEM_RESOURCES, ENOBUFS},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_OUTOFMEMORY, ENOMEM},
     {ERROR_FILE_TOO_LARGE, EFBIG},
     {ERROR_IO_DEVICE, EIO},
+    {ERROR_INVALID_PARAMETER, EINVAL},
+    {ERROR_OPERATION_ABORTED, EINTR},
 };
 
-int errorFor(unsigned long systemError, int otherwise) {
-  for (const SystemErrorCause& cause : systemErrorCauses) {
-    if (cause.systemError == systemError) {
-      return cause.error;
+// Any other error keeps its number rather than pass for another cause.
+int causeOf(DWORD systemError) {
+  for (const SystemErrorCause& known : systemErrorCauses) {
+    if (known.systemError == systemError) {
+      return known.cause;
     }
   }
-  return otherwise;
+  return windowsErrorCause(systemError);
 }
-
-// A failure that the table does not know still is a failure.
-constexpr int unknownError = EIO;
 
 // One call never gets more than this; the loops hand over the rest.
 constexpr std::size_t largestTransfer = 1U << 30U;
@@ -91,7 +96,9 @@ void forgetWriteError() {
   _doserrno = 0;
 }
 
-int writeError() { return errorFor(_doserrno, errno); }
+// A failure of the runtime's own, such as a closed descriptor, carries no
+// Windows error and keeps the runtime's errno.
+int writeError() { return _doserrno != 0 ? causeOf(_doserrno) : errno; }
 
 // The runtime's own write, so that its text mode turns each line feed into
 // CR LF; it counts the bytes of `bytes` that it took. Only for files and
@@ -178,7 +185,7 @@ OutputWritten writePipe(HANDLE pipe, const char* bytes, std::size_t count) {
     const DWORD size = fillPiece(piece, bytes, count, done, limit);
     DWORD written = 0;
     if (WriteFile(pipe, piece.data(), size, &written, nullptr) == 0) {
-      return {done.taken, errorFor(GetLastError(), unknownError)};
+      return {done.taken, causeOf(GetLastError())};
     }
     for (DWORD i = 0; i < written; ++i) {
       passTextModeByte(bytes, done);
@@ -248,7 +255,7 @@ std::optional<InputRead> readOnce(HANDLE input, char* bytes, std::size_t size) {
   if (error == ERROR_NO_DATA) {
     return std::nullopt;
   }
-  return InputRead{0, errorFor(error, unknownError)};
+  return InputRead{0, causeOf(error)};
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ OutputWritten writeStandardError(const char* bytes, std::size_t count);
 int closeStandardOutput();
 
 // What a read of standard input gave: `count` bytes, or none, and then
-// `error` is 0 at the end of the input and the cause (an errno value) of a
-// failure.
+// `error` is 0 at the end of the input and the cause (an errno value or one
+// of stream_causes.h) of a failure.
 struct InputRead {
   std::size_t count;
   int error;

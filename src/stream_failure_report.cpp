@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -43,6 +44,8 @@ constexpr PolishReason polishReasons[] = {
     {ENXIO, texts::noSuchDeviceOrAddress},
     {EPERM, texts::notPermitted},
     {EACCES, texts::accessDenied},
+    {pipeNotOpenYet, texts::pipeNotOpenYet},
+    {pipeInBadState, texts::pipeInBadState},
 };
 
 std::string reasonFor(int error) {
@@ -50,6 +53,9 @@ std::string reasonFor(int error) {
     if (reason.error == error) {
       return reason.words;
     }
+  }
+  if (const std::optional<unsigned long> systemError = windowsErrorOf(error)) {
+    return texts::windowsErrorReason + std::to_string(*systemError);
   }
   return std::strerror(error);
 }

@@ -45,7 +45,8 @@ inline constexpr char failedReadError[] =
     "cia: ";
 
 // The reasons for every cause that reading, writing and closing report;
-// the system words any other.
+// a Windows error without one is named by its number after
+// windowsErrorReason, and the system words any other on POSIX.
 inline constexpr char noSpaceLeft[] =
     "brak miejsca na urz\xA5"
     "dzeniu";
@@ -88,5 +89,10 @@ inline constexpr char noSuchDeviceOrAddress[] =
     "dzenia ani adresu";
 inline constexpr char notPermitted[] = "operacja niedozwolona";
 inline constexpr char accessDenied[] = "odmowa dost\xA9pu";
+inline constexpr char pipeNotOpenYet[] = "drugi koniec potoku nie jest jeszcze otwarty";
+inline constexpr char pipeInBadState[] = "nieprawid\x88owy stan potoku";
+inline constexpr char windowsErrorReason[] =
+    "b\x88\xA5"
+    "d systemu Windows ";
 
 }  // namespace texts

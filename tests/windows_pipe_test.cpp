@@ -1,7 +1,8 @@
-// What only Windows pipes made by a Windows parent show: a line in a
-// message longer than a read, empty messages, standard input, output and
-// error left non-blocking (PIPE_NOWAIT) by the parent, and a run on a file
-// of answers ended after its line, before its key.
+// What only Windows pipes and handles made by a Windows parent show: a line
+// in a message longer than a read, empty messages, standard input, output
+// and error left non-blocking (PIPE_NOWAIT) by the parent, a run on a file
+// of answers ended after its line, before its key, and the names of the
+// Windows errors of reads and writes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -229,5 +230,47 @@ TEST(TerminatedBeforeItsKey, LeavesTheFileJustAfterItsLine) {
   EXPECT_EQ(run.exitCode, terminatedCode);
   EXPECT_EQ(run.fileLeft, "\n7\n\n");
 }
+
+// One Windows error has one name, whether a read or a write gives it:
+// ERROR_INVALID_PARAMETER, which an overlapped file gives a plain read
+// and write.
+TEST(OneWindowsError, HasOneNameOnInputAndOnOutput) {
+  const HandlesRun reading = runSilniaExeOn(makeOverlappedFile("5\n"), nullptr);
+  const Pipe input = makePipe(true);
+  writeAndClose(input.write, "5\nq");
+  const HandlesRun writing = runSilniaExeOn(input.read, makeOverlappedFile(""));
+  EXPECT_EQ(reading.standardError,
+            withPlatformLineEnds(expected::readErrorLine("nieprawidłowy argument")));
+  EXPECT_EQ(reading.exitCode, 1);
+  EXPECT_EQ(writing.standardError,
+            withPlatformLineEnds(expected::lostOutputLine("nieprawidłowy argument")));
+  EXPECT_EQ(writing.exitCode, 2);
+}
+
+// A read of a pipe that nobody has opened yet gives ERROR_PIPE_LISTENING,
+// which has a name; one of a folder gives ERROR_INVALID_FUNCTION, which
+// keeps its number.
+struct InputErrorCase : NamedCase<InputErrorCase> {
+  HANDLE (*open)();
+  std::string reason;  // in UTF-8
+};
+
+class InputError : public testing::TestWithParam<InputErrorCase> {};
+
+TEST_P(InputError, IsNamedByItsOwnCause) {
+  const HandlesRun run = runSilniaExeOn(GetParam().open(), nullptr);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(expected::invalidInputRun()));
+  EXPECT_EQ(run.standardError, withPlatformLineEnds(expected::readErrorLine(GetParam().reason)));
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    InputError,
+    testing::Values(InputErrorCase{{"PipeNotOpenYet"},
+                                   makeListeningPipe,
+                                   "drugi koniec potoku nie jest jeszcze otwarty"},
+                    InputErrorCase{{"Folder"}, openTemporaryFolder, "błąd systemu Windows 1"}),
+    caseName);
 
 }  // namespace

@@ -279,6 +279,29 @@ std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents
   return done;
 }
 
+HandlesRun runSilniaExeOn(HANDLE input, HANDLE output) {
+  const Pipe outputPipe = makePipe(false);
+  const Pipe error = makePipe(false);
+  const PROCESS_INFORMATION process =
+      startSilniaExe(input, output != nullptr ? output : outputPipe.write, error.write);
+  CloseHandle(input);
+  if (output != nullptr) {
+    CloseHandle(output);
+  }
+  CloseHandle(outputPipe.write);
+  CloseHandle(error.write);
+  HandlesRun run;
+  run.standardOutput = readAll(outputPipe.read);
+  run.standardError = readAll(error.read);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(outputPipe.read);
+  CloseHandle(error.read);
+  return run;
+}
+
 namespace {
 
 // Bytes that the program has written and nobody has read yet.

@@ -102,6 +102,32 @@ Pipe makeOutboundPipe(DWORD size, bool nonBlocking) {
   return pipe;
 }
 
+HANDLE makeListeningPipe() {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE server = CreateNamedPipeA(uniquePipeName().c_str(),
+                                   PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT,
+                                   1,
+                                   0,
+                                   0,
+                                   0,
+                                   &inheritable);
+  if (server == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create an inbound pipe");
+  }
+  return server;
+}
+
+void writeAndClose(HANDLE end, const std::string& bytes) {
+  DWORD written = 0;
+  const BOOL wrote =
+      WriteFile(end, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(end);
+  if (wrote == 0 || written != bytes.size()) {
+    throw std::runtime_error("cannot write the input");
+  }
+}
+
 void makeNonBlocking(HANDLE childEnd) {
   DWORD mode = 0;
   if (GetNamedPipeHandleStateA(childEnd, &mode, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
@@ -127,6 +153,59 @@ HANDLE makeTemporaryFile() {
     throw std::runtime_error("cannot create a temporary file");
   }
   return file;
+}
+
+namespace {
+
+std::string temporaryFolder() {
+  std::array<char, MAX_PATH> folder{};
+  const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+  return {folder.data(), length};
+}
+
+}  // namespace
+
+HANDLE makeOverlappedFile(const std::string& contents) {
+  std::array<char, MAX_PATH> path{};
+  GetTempFileNameA(temporaryFolder().c_str(), "sil", 0, path.data());
+  HANDLE writer =
+      CreateFileA(path.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  const bool wrote =
+      writer != INVALID_HANDLE_VALUE &&
+      WriteFile(writer, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) !=
+          0 &&
+      written == contents.size();
+  if (writer != INVALID_HANDLE_VALUE) {
+    CloseHandle(writer);
+  }
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file = CreateFileA(path.data(),
+                            GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            &inheritable,
+                            OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED | FILE_FLAG_DELETE_ON_CLOSE,
+                            nullptr);
+  if (!wrote || file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot make an overlapped file");
+  }
+  return file;
+}
+
+HANDLE openTemporaryFolder() {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE folder = CreateFileA(temporaryFolder().c_str(),
+                              GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              &inheritable,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open the temporary folder");
+  }
+  return folder;
 }
 
 PROCESS_INFORMATION startSilniaExe(HANDLE input,

@@ -24,8 +24,23 @@ Pipe makeMessagePipe();
 // the client end.
 Pipe makeOutboundPipe(DWORD size, bool nonBlocking);
 
+// The server end of an inbound named pipe that nobody has opened yet, for
+// the child to read.
+HANDLE makeListeningPipe();
+
+// Writes `bytes` to the parent's end of a pipe and closes it; throws where
+// the pipe does not take them all.
+void writeAndClose(HANDLE end, const std::string& bytes);
+
 // Leaves the child's end of a pipe non-blocking, as a parent may.
 void makeNonBlocking(HANDLE childEnd);
+
+// A file of `contents` opened for overlapped reads and writes alone,
+// inheritable, deleted once closed.
+HANDLE makeOverlappedFile(const std::string& contents);
+
+// The temporary folder, opened for reading, inheritable.
+HANDLE openTemporaryFolder();
 
 // An empty file for reading and writing, inheritable, deleted once closed.
 HANDLE makeTemporaryFile();
@@ -35,6 +50,15 @@ PROCESS_INFORMATION startSilniaExe(HANDLE input,
                                    HANDLE output,
                                    HANDLE error,
                                    const std::string& workingDirectory = "");
+
+// What a run showed with standard input `input`, and standard output
+// `output` or a pipe where that is null; the handles are closed here.
+struct HandlesRun {
+  std::string standardOutput;
+  std::string standardError;
+  DWORD exitCode = 0;
+};
+HandlesRun runSilniaExeOn(HANDLE input, HANDLE output);
 
 // What a run on a file of answers leaves to the next reader when it is
 // terminated after its line, before its key: its standard output is a pipe
