@@ -18,7 +18,8 @@ struct PolishReason {
 };
 
 // Every cause that read, write, close, fflush and fclose list, and the
-// program's own; a closed stream (EBADF) is named by each stream itself.
+// program's own; a closed stream (EBADF) is named by each stream itself,
+// and only standard input can be a directory.
 // C++ defines all of them but the disk quota, which some systems lack.
 constexpr PolishReason polishReasons[] = {
     {ENOSPC, texts::noSpaceLeft},
@@ -44,6 +45,7 @@ constexpr PolishReason polishReasons[] = {
     {ENXIO, texts::noSuchDeviceOrAddress},
     {EPERM, texts::notPermitted},
     {EACCES, texts::accessDenied},
+    {EISDIR, texts::inputIsADirectory},
     {pipeNotOpenYet, texts::pipeNotOpenYet},
     {pipeInBadState, texts::pipeInBadState},
 };

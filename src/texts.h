@@ -89,6 +89,9 @@ inline constexpr char noSuchDeviceOrAddress[] =
     "dzenia ani adresu";
 inline constexpr char notPermitted[] = "operacja niedozwolona";
 inline constexpr char accessDenied[] = "odmowa dost\xA9pu";
+inline constexpr char inputIsADirectory[] =
+    "standardowe wej\x98"
+    "cie jest katalogiem";
 inline constexpr char pipeNotOpenYet[] = "drugi koniec potoku nie jest jeszcze otwarty";
 inline constexpr char pipeInBadState[] = "nieprawid\x88owy stan potoku";
 inline constexpr char windowsErrorReason[] =

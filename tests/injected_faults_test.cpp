@@ -177,4 +177,12 @@ TEST(ClosedInput, IsNamedAsTheInputsOwn) {
   EXPECT_EQ(run.exitStatus, 1);
 }
 
+// read(2) lists EISDIR, which gets a Polish name as every listed cause.
+TEST(DirectoryInput, IsNamedInPolish) {
+  const ProgramRun run = runSilniaOnPath("/");
+  EXPECT_EQ(run.standardOutput, expected::invalidInputRun());
+  EXPECT_EQ(run.standardError, expected::readErrorLine("standardowe wejście jest katalogiem"));
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
 }  // namespace

@@ -153,7 +153,14 @@ std::vector<EndingCase> endings() {
        std::nullopt,
        false,
        1,
-       expected::readErrorLine(std::strerror(EISDIR)),
+       expected::readErrorLine(std::strerror(ESPIPE)),
+       ESPIPE},
+      {{"InputIsADirectory"},
+       1,
+       std::nullopt,
+       false,
+       1,
+       expected::readErrorLine("standardowe wejście jest katalogiem"),
        EISDIR},
       {{"PipeNotOpenYet"},
        1,
@@ -203,8 +210,8 @@ std::vector<EndingCase> endings() {
 
 INSTANTIATE_TEST_SUITE_P(Endings, LostOutputReport, testing::ValuesIn(endings()), caseName);
 
-// Every cause that write, close, fflush and fclose list, where this system
-// defines it, is named in Polish and not in the system's own words.
+// Every cause that read, write, close, fflush and fclose list, where this
+// system defines it, is named in Polish and not in the system's own words.
 TEST(LostOutputReportReasons, EveryListedCauseHasAPolishReason) {
   std::vector<int> listedCauses{EAGAIN,
                                 EWOULDBLOCK,
@@ -223,7 +230,8 @@ TEST(LostOutputReportReasons, EveryListedCauseHasAPolishReason) {
                                 ENXIO,
                                 EPERM,
                                 EPIPE,
-                                EACCES};
+                                EACCES,
+                                EISDIR};
 #ifdef EDQUOT
   listedCauses.push_back(EDQUOT);
 #endif

@@ -387,6 +387,16 @@ ProgramRun runSilniaOnFile(const std::string& fileContents, const RunSetup& setu
   return run;
 }
 
+ProgramRun runSilniaOnPath(const std::string& path) {
+  const int opened = open(path.c_str(), O_RDONLY);
+  if (opened < 0) {
+    throw std::runtime_error("cannot open " + path);
+  }
+  ProgramRun run = runOn("", RunSetup{}, opened, path);
+  close(opened);
+  return run;
+}
+
 std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs) {
   const TemporaryFile file = makeTemporaryFile();
   if (write(file.descriptor, fileContents.data(), fileContents.size()) !=

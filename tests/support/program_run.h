@@ -94,6 +94,10 @@ ProgramRun runSilnia(const std::string& standardInput, const RunSetup& setup = {
 // Runs that program on one open file of the contents (POSIX only).
 ProgramRun runSilniaOnFile(const std::string& fileContents, const RunSetup& setup);
 
+// Runs that program with standard input opened from `path`, as
+// silnia <path does (POSIX only).
+ProgramRun runSilniaOnPath(const std::string& path);
+
 // Runs that program `runs` times in a row on one open file of the contents,
 // as { silnia; silnia; } <file does.
 std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs);
