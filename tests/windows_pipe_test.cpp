@@ -162,24 +162,39 @@ INSTANTIATE_TEST_SUITE_P(
                     NonBlockingOutputCase{{"RangeError"}, "34\nq", expected::rangeErrorRun()}),
     caseName);
 
-// The server end of an outbound pipe, with write access alone, refuses
-// every question about its mode; read 2 s late, it still gets every byte
-// that a file gets.
-TEST(NonBlockingServerEndOutput, GetsTheBytesOfAFileWhenReadLate) {
+// An output with write access alone refuses every question about its
+// mode; non-blocking, of 64 bytes and read 2 s late, it still gets every
+// byte that a file gets.
+struct WriteOnlyOutputCase : NamedCase<WriteOnlyOutputCase> {
+  WindowsOutputPipe pipe;
+};
+
+class NonBlockingWriteOnlyOutput : public testing::TestWithParam<WriteOnlyOutputCase> {};
+
+TEST_P(NonBlockingWriteOnlyOutput, GetsTheBytesOfAFileWhenReadLate) {
   RunSetup intoFile;
   intoFile.outputToFile = true;
   const ProgramRun fileRun = runSilnia("5\nq", intoFile);
-  RunSetup serverEnd;
-  serverEnd.outputServerEnd = true;
-  serverEnd.outputNonBlocking = true;
-  serverEnd.outputPipeSize = 64;
-  serverEnd.outputReadDelay = 2s;
-  const ProgramRun run = runSilnia("5\nq", serverEnd);
+  RunSetup writeOnly;
+  writeOnly.outputPipe = GetParam().pipe;
+  writeOnly.outputNonBlocking = true;
+  writeOnly.outputPipeSize = 64;
+  writeOnly.outputReadDelay = 2s;
+  const ProgramRun run = runSilnia("5\nq", writeOnly);
   EXPECT_EQ(fileRun.standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
   EXPECT_EQ(run.standardOutput, fileRun.standardOutput);
   EXPECT_EQ(run.standardError, "");
   EXPECT_EQ(run.exitStatus, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         NonBlockingWriteOnlyOutput,
+                         testing::Values(WriteOnlyOutputCase{{"OutboundServerEnd"},
+                                                             WindowsOutputPipe::outboundServerEnd},
+                                         WriteOnlyOutputCase{
+                                             {"WriteOnlyDuplicate"},
+                                             WindowsOutputPipe::writeOnlyDuplicate}),
+                         caseName);
 
 // The line that names a lost output reaches a non-blocking standard error
 // of 64 bytes whole, read late or slowly, as it reaches a blocking one.

@@ -134,12 +134,15 @@ Pipe makeInputPipe(const RunSetup& setup) {
 }
 
 Pipe makeOutputPipe(const RunSetup& setup) {
-  if (setup.outputServerEnd) {
+  if (setup.outputPipe == WindowsOutputPipe::outboundServerEnd) {
     return makeOutboundPipe(static_cast<DWORD>(setup.outputPipeSize), setup.outputNonBlocking);
   }
-  const Pipe output = makePipe(false, static_cast<DWORD>(setup.outputPipeSize));
+  Pipe output = makePipe(false, static_cast<DWORD>(setup.outputPipeSize));
   if (setup.outputNonBlocking) {
     makeNonBlocking(output.write);
+  }
+  if (setup.outputPipe == WindowsOutputPipe::writeOnlyDuplicate) {
+    output.write = writeOnlyDuplicate(output.write);
   }
   return output;
 }

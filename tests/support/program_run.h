@@ -20,6 +20,14 @@ enum class StandardOutput {
   readOnlyFile,              // a file opened for reading alone
 };
 
+// Windows only: the pipe that standard output is. Both ends with write
+// access alone refuse every question about their state.
+enum class WindowsOutputPipe {
+  anonymous,           // the write end of a CreatePipe pipe
+  outboundServerEnd,   // the server end of an outbound named pipe
+  writeOnlyDuplicate,  // a GENERIC_WRITE duplicate of a CreatePipe write end
+};
+
 struct RunSetup {
   std::string workingDirectory;  // empty: the test's own
   StandardOutput output = StandardOutput::pipe;
@@ -50,10 +58,9 @@ struct RunSetup {
   std::size_t outputPipeSize = 0;
   std::chrono::milliseconds outputByteInterval{0};
   bool outputToFile = false;
-  // Windows only: that pipe the server end of an outbound named pipe, with
-  // write access alone, which refuses every question about its state; and
-  // read only `outputReadDelay` after the input is written.
-  bool outputServerEnd = false;
+  // Windows only: which pipe that is; and read only `outputReadDelay`
+  // after the input is written.
+  WindowsOutputPipe outputPipe = WindowsOutputPipe::anonymous;
   std::chrono::milliseconds outputReadDelay{0};
   // Windows only: standard error likewise a non-blocking pipe of
   // `errorPipeSize` bytes, read `errorReadDelay` after the output has

@@ -102,6 +102,17 @@ Pipe makeOutboundPipe(DWORD size, bool nonBlocking) {
   return pipe;
 }
 
+HANDLE writeOnlyDuplicate(HANDLE end) {
+  HANDLE duplicate = nullptr;
+  const BOOL made = DuplicateHandle(
+      GetCurrentProcess(), end, GetCurrentProcess(), &duplicate, GENERIC_WRITE, TRUE, 0);
+  CloseHandle(end);
+  if (made == 0) {
+    throw std::runtime_error("cannot duplicate a pipe end");
+  }
+  return duplicate;
+}
+
 HANDLE makeListeningPipe() {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE server = CreateNamedPipeA(uniquePipeName().c_str(),

@@ -24,6 +24,10 @@ Pipe makeMessagePipe();
 // the client end.
 Pipe makeOutboundPipe(DWORD size, bool nonBlocking);
 
+// An inheritable duplicate of a pipe end with GENERIC_WRITE access alone;
+// the end itself is closed.
+HANDLE writeOnlyDuplicate(HANDLE end);
+
 // The server end of an inbound named pipe that nobody has opened yet, for
 // the child to read.
 HANDLE makeListeningPipe();
