@@ -30,9 +30,9 @@ struct EndingCase : NamedCase<EndingCase> {
   std::optional<int> readError = std::nullopt;
 };
 
-class LostOutputReport : public testing::TestWithParam<EndingCase> {};
+class StreamFailureReport : public testing::TestWithParam<EndingCase> {};
 
-TEST_P(LostOutputReport, SaysWhyOnceAndEndsWithTheRightStatus) {
+TEST_P(StreamFailureReport, SaysWhyOnceAndEndsWithTheRightStatus) {
   std::ostringstream errors;
   if (GetParam().standardErrorFails) {
     errors.setstate(std::ios::badbit);
@@ -208,11 +208,11 @@ std::vector<EndingCase> endings() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, LostOutputReport, testing::ValuesIn(endings()), caseName);
+INSTANTIATE_TEST_SUITE_P(Endings, StreamFailureReport, testing::ValuesIn(endings()), caseName);
 
 // Every cause that read, write, close, fflush and fclose list, where this
 // system defines it, is named in Polish and not in the system's own words.
-TEST(LostOutputReportReasons, EveryListedCauseHasAPolishReason) {
+TEST(StreamFailureReportReasons, EveryListedCauseHasAPolishReason) {
   std::vector<int> listedCauses{EAGAIN,
                                 EWOULDBLOCK,
                                 EBADF,
@@ -244,7 +244,7 @@ TEST(LostOutputReportReasons, EveryListedCauseHasAPolishReason) {
 
 // One piece, so that the line leaves in one write and cannot interleave
 // with other writers.
-TEST(LostOutputReportLine, LeavesInOnePiece) {
+TEST(StreamFailureReportLine, LeavesInOnePiece) {
   PieceCountingBuffer standardError;
   std::ostream errors{&standardError};
   reportStreamFailures(0, {std::nullopt, ENOSPC}, errors);
@@ -252,7 +252,7 @@ TEST(LostOutputReportLine, LeavesInOnePiece) {
   EXPECT_EQ(standardError.received, expected::lostOutputLine("brak miejsca na urządzeniu"));
 }
 
-TEST(LostOutputReportLine, LeavesWithTheReadsLineInOnePiece) {
+TEST(StreamFailureReportLine, LeavesWithTheReadsLineInOnePiece) {
   PieceCountingBuffer standardError;
   std::ostream errors{&standardError};
   reportStreamFailures(1, {EIO, ENOSPC}, errors);
