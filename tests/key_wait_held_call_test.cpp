@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "emulation.h"
-#include "expected_output.h"
 #include "named_case.h"
+#include "terminal_dialogue.h"
 #include "terminal_session.h"
 
 namespace {
@@ -41,19 +41,6 @@ constexpr auto patience = 10s;
 // A case that needs longer than this has lost its run.
 constexpr auto caseDeadline = 40s;
 
-std::string shownPrompt() { return expected::terminalForm(expected::title() + expected::prompt()); }
-
-std::string shownResultForFive() {
-  return expected::terminalForm(expected::resultLine("5", "120") + expected::closingNotice());
-}
-
-void answerFiveAndReachKeyWait(TerminalSession& session) {
-  ASSERT_TRUE(session.readUntil(shownPrompt()));
-  session.type("5\n");
-  ASSERT_TRUE(session.readUntil(shownResultForFive()));
-  ASSERT_TRUE(session.waitForEchoOff());
-}
-
 bool isKeyMode(const termios& settings) {
   return (settings.c_lflag & (ICANON | ECHO)) == 0 && settings.c_cc[VMIN] == 1 &&
          settings.c_cc[VTIME] == 0;
@@ -70,11 +57,6 @@ std::string described(const termios& settings) {
        << static_cast<int>(settings.c_cc[VINTR]) << " min " << static_cast<int>(settings.c_cc[VMIN])
        << " time " << static_cast<int>(settings.c_cc[VTIME]);
   return text.str();
-}
-
-termios withOtherEraseKey(termios settings) {
-  settings.c_cc[VERASE] = settings.c_cc[VERASE] == '\b' ? '\x7f' : '\b';
-  return settings;
 }
 
 // What brings the run into the call during the wait: a read comes only

@@ -25,25 +25,13 @@
 #include "expected_output.h"
 #include "named_case.h"
 #include "program_run.h"
+#include "terminal_dialogue.h"
 #include "terminal_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace terminal;
-
-std::string shownPrompt() { return expected::terminalForm(expected::title() + expected::prompt()); }
-
-std::string shownResultForFive() {
-  return expected::terminalForm(expected::resultLine("5", "120") + expected::closingNotice());
-}
-
-void answerFiveAndReachKeyWait(TerminalSession& session) {
-  ASSERT_TRUE(session.readUntil(shownPrompt()));
-  session.type("5\n");
-  ASSERT_TRUE(session.readUntil(shownResultForFive()));
-  ASSERT_TRUE(session.waitForEchoOff());
-}
 
 // One key in the wait ends the run with status 0, not echoed, nothing left
 // unread, and the settings as the terminal had them when the wait last took
@@ -342,11 +330,6 @@ INSTANTIATE_TEST_SUITE_P(LinuxSignals,
 #endif
 
 // The terminal as a user may leave it while the run is stopped.
-termios withOtherEraseKey(termios settings) {
-  settings.c_cc[VERASE] = settings.c_cc[VERASE] == '\b' ? '\x7f' : '\b';
-  return settings;
-}
-
 void stopWithCtrlZ(TerminalSession& session) {
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("\x1a");

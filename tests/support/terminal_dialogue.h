@@ -1,0 +1,24 @@
+// What the terminal rows share of the dialogue: the texts as a terminal
+// shows them, the way to the key wait, and a change that no key mode makes.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "terminal_session.h"
+
+namespace terminal {
+
+// The title and the prompt, then the result for 5 and the closing notice,
+// in UTF-8 with CR LF, as the terminal shows them.
+std::string shownPrompt();
+std::string shownResultForFive();
+
+// Answers 5 and returns once the wait has taken its key mode.
+void answerFiveAndReachKeyWait(TerminalSession& session);
+
+// The settings with the other of the two usual erase keys.
+termios withOtherEraseKey(termios settings);
+
+}  // namespace terminal
