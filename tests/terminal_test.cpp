@@ -438,6 +438,22 @@ TEST(TerminalJobControl, ContinuedInTheBackgroundThatCannotStopWaitsForTheForegr
   continueAndPressKey(session, session.settingsAtStart());
 }
 
+// A continue is forgotten once the run finds itself in the foreground: a
+// run stopped and continued with fg earlier is no background job when
+// another group takes the foreground later, so it neither reads nor stops
+// there, and takes its key once the foreground is back.
+TEST(TerminalJobControl, ContinuedInTheForegroundEarlierWaitsOutAnotherGroup) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  session.tellShell(shell::foreground);
+  ASSERT_TRUE(session.waitForEchoOff());
+  session.tellShell(shell::otherGroupHoldsTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  EXPECT_TRUE(session.unchangedFor(500ms));
+  ASSERT_TRUE(session.waitForHelperDone());
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
 // The settings a stop could not put back, because another process group
 // owned the terminal then, are still the ones given back at the end.
 TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToGiveBack) {
