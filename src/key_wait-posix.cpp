@@ -74,12 +74,14 @@ struct OwnSettings {
 // for a signal handler, in the compiled program too.
 std::array<OwnSettings, 2> ownSettings{};
 std::atomic<int> currentPair{0};
-std::atomic<bool> inKeyMode{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+// Flags are ints: std::atomic<bool> is not lock-free on every target
+// (riscv64 with GCC 12), std::atomic<int> is.
+std::atomic<int> inKeyMode{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Whether the run has taken settings to give back yet; the handler reads
 // it too.
-std::atomic<bool> settingsTaken{false};
+std::atomic<int> settingsTaken{0};
 
 enum class Foreground { ours, another, gone };
 
@@ -104,13 +106,13 @@ bool ownsForeground() { return whoseForeground() == Foreground::ours; }
 // the run's exact key mode found again in its own foreground was put there
 // by a program that had saved it, and is undone as well.
 void giveSettingsBack(int when) {
-  const bool keyModeEntered = inKeyMode.load();
+  const bool keyModeEntered = inKeyMode.load() != 0;
   const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
   termios now{};
   const bool found = tcgetattr(STDIN_FILENO, &now) == 0;
   const bool stillKeyMode = found && sameSettings(now, own.keyMode);
   const bool inForeground = ownsForeground();
-  if (!keyModeEntered && !(settingsTaken.load() && stillKeyMode && inForeground)) {
+  if (!keyModeEntered && !(settingsTaken.load() != 0 && stillKeyMode && inForeground)) {
     return;
   }
   if (!inForeground) {
@@ -122,17 +124,17 @@ void giveSettingsBack(int when) {
   const termios back =
       found && !stillKeyMode ? withOwnFieldsOf(now, own.toGiveBack) : own.toGiveBack;
   if (tcsetattr(STDIN_FILENO, when, &back) == 0) {
-    inKeyMode.store(false);
+    inKeyMode.store(0);
   }
 }
 
 // What key mode, entered now over `now`, is to give back at the end.
 termios settingsToGiveBackFor(const termios& now) {
-  if (!settingsTaken.load()) {
+  if (settingsTaken.load() == 0) {
     return now;
   }
   const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
-  if (inKeyMode.load()) {
+  if (inKeyMode.load() != 0) {
     // Someone changed the terminal while it held key mode: an outside
     // stty, a stop the run cannot see, a program that put back what it
     // found.
@@ -151,16 +153,16 @@ void enterKeyMode() {
     return;
   }
   const int pair = currentPair.load();
-  const bool wasInKeyMode = inKeyMode.load();
-  if (wasInKeyMode && sameSettings(now, ownSettings[static_cast<std::size_t>(pair)].keyMode)) {
+  const int wasInKeyMode = inKeyMode.load();
+  if (wasInKeyMode != 0 && sameSettings(now, ownSettings[static_cast<std::size_t>(pair)].keyMode)) {
     return;
   }
   const int nextPair = 1 - pair;
   OwnSettings& next = ownSettings[static_cast<std::size_t>(nextPair)];
   next = {settingsToGiveBackFor(now), withKeyModeFields(now)};
   currentPair.store(nextPair);
-  inKeyMode.store(true);
-  settingsTaken.store(true);
+  inKeyMode.store(1);
+  settingsTaken.store(1);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &next.keyMode) != 0) {
     inKeyMode.store(wasInKeyMode);
     return;
