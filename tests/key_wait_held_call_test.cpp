@@ -170,17 +170,17 @@ void enterTheCall(TerminalSession& session, Entrance entrance) {
   if (entrance == Entrance::key) {
     session.type("x");
   } else if (entrance == Entrance::stop) {
-    ASSERT_EQ(kill(session.pid(), SIGTSTP), 0);
+    ASSERT_TRUE(session.signal(SIGTSTP));
     ASSERT_TRUE(session.waitForEchoOn());
   }
 }
 
 void send(TerminalSession& session, const Event& event) {
   if (event.signalNumber != 0) {
-    ASSERT_EQ(kill(session.pid(), event.signalNumber), 0);
+    ASSERT_TRUE(session.signal(event.signalNumber));
   }
   if (event.continuedAtOnce) {
-    ASSERT_EQ(kill(session.pid(), SIGCONT), 0);
+    ASSERT_TRUE(session.signal(SIGCONT));
   }
   if (event.helper != 0) {
     session.tellShell(event.helper);
@@ -260,7 +260,7 @@ class RunFollower {
     }
     if (event.continuedOnceStopped && !eventStopContinued) {
       eventStopContinued = true;
-      kill(session.pid(), SIGCONT);
+      session.signal(SIGCONT);
       return;
     }
     session.tellShell(shell::foreground);

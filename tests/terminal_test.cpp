@@ -4,19 +4,23 @@
 // settings as they were, also when a signal ends the program during it,
 // when job control or any other stop stops and continues it, when stops
 // come in a burst, and when the terminal was left non-blocking.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,7 +214,7 @@ struct KeyTail : NamedCase<KeyTail> {
 void continueOverAndOver(const TerminalSession& session, std::chrono::milliseconds time) {
   const auto end = std::chrono::steady_clock::now() + time;
   while (std::chrono::steady_clock::now() < end) {
-    kill(session.pid(), SIGCONT);
+    session.signal(SIGCONT);
     std::this_thread::sleep_for(1ms);
   }
 }
@@ -268,7 +272,7 @@ TEST_P(TerminalSignal, EndsTheProgramAndRestoresSettings) {
   if (GetParam().typed.empty()) {
     // qemu-user, for one, has no host signal for the last guest signals:
     // kill fails there with EINVAL, and nothing would come to wait for.
-    if (kill(session.pid(), GetParam().signalNumber) != 0) {
+    if (!session.signal(GetParam().signalNumber)) {
       const int killError = errno;
       const std::string unsent = "this system cannot send signal " +
                                  std::to_string(GetParam().signalNumber) + ": kill fails with " +
@@ -409,7 +413,7 @@ TEST_P(TerminalContinuedInTheBackground, StopsBySigttinWithTheSettingsUntouched)
   // Continued in the foreground, the wait handles SIGTTIN as before.
   session.tellShell(shell::foreground);
   ASSERT_TRUE(session.waitForEchoOff());
-  kill(session.pid(), SIGTTIN);
+  session.signal(SIGTTIN);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
   EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
   continueAndPressKey(session, shellSettings);
@@ -461,7 +465,7 @@ TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToG
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.tellShell(shell::otherGroupTakesTerminal);
   ASSERT_TRUE(session.waitForOtherForeground());
-  kill(session.pid(), SIGTSTP);
+  session.signal(SIGTSTP);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
   session.tellShell(shell::otherGroupEnds);
   continueAndPressKey(session, session.settingsAtStart());
@@ -472,7 +476,7 @@ TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToG
 TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTheEnd) {
   TerminalSession session{underShellRestoringSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  kill(session.pid(), SIGSTOP);
+  session.signal(SIGSTOP);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGSTOP));
   const termios changed = withOtherEraseKey(session.settingsAtStart());
   session.changeSettings(changed);
@@ -531,7 +535,7 @@ TEST_P(TerminalOtherStop, StopsWithTheSettingsAsBeforeAndWaitsOnWhenContinued) {
     }
     const int signalNumber =
         stop == 1 && GetParam().firstSignal != 0 ? GetParam().firstSignal : GetParam().signalNumber;
-    kill(session.pid(), signalNumber);
+    session.signal(signalNumber);
     ASSERT_TRUE(stoppedBy(session.nextChange(), signalNumber));
     EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
   }
@@ -567,7 +571,7 @@ TEST_P(TerminalSignalWithoutEffect, LeavesTheWaitInKeyMode) {
   TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   if (GetParam().typed.empty()) {
-    kill(session.pid(), GetParam().signalNumber);
+    session.signal(GetParam().signalNumber);
   } else {
     session.type(GetParam().typed);
   }
@@ -650,29 +654,39 @@ bool followStopsUntilQuiet(TerminalSession& session,
 // Echo back on shows the settings put back for the stop; the continue then
 // comes while the stop is let in, or soon after. Once the wait is back in
 // key mode, or the run has not come back to it, the next stop may come.
-void continueWhileTheStopIsPrepared(const TerminalSession& session) {
+void continueWhileTheStopIsPrepared(const TerminalSession& session, const ProgramSignals& program) {
   for (int look = 0; look < looksForTheHandler && (session.settings().c_lflag & ECHO) == 0;
        ++look) {
   }
-  kill(session.pid(), SIGCONT);
+  program.send(SIGCONT);
   for (int look = 0; look < looksForTheHandler && (session.settings().c_lflag & ECHO) != 0;
        ++look) {
   }
 }
 
-// Returns once the burst is over and nothing has changed for a while.
-int burstOfStops(TerminalSession& session, const StopBurst& row) {
-  int lastChange = 0;
-  std::atomic<bool> burstOver{false};
+// Each sender takes the program's signals once, before it starts, and
+// stops as soon as the run has ended: a stop sent then would reach no one
+// of the row's, or, through a pid used again, another process.
+std::vector<std::thread> startStopSenders(TerminalSession& session,
+                                          const StopBurst& row,
+                                          std::atomic<bool>& burstOver,
+                                          std::atomic<int>& sendersLeft,
+                                          int stopsEach = 0) {
+  if (stopsEach == 0) {
+    stopsEach = row.continuedAtOnce ? continuedStopsInABurst : stopsInABurst;
+  }
   std::vector<std::thread> senders;
-  std::atomic<int> sendersLeft{static_cast<int>(row.stops.size())};
   for (const int stopSignal : row.stops) {
-    senders.emplace_back([&session, &row, &burstOver, &sendersLeft, stopSignal] {
-      const int stops = row.continuedAtOnce ? continuedStopsInABurst : stopsInABurst;
-      for (int stop = 0; stop < stops; ++stop) {
-        kill(session.pid(), stopSignal);
+    senders.emplace_back([&session,
+                          &row,
+                          &burstOver,
+                          &sendersLeft,
+                          stopsEach,
+                          stopSignal,
+                          program = session.signalsToTheProgram()] {
+      for (int stop = 0; stop < stopsEach && program.send(stopSignal); ++stop) {
         if (row.continuedAtOnce) {
-          continueWhileTheStopIsPrepared(session);
+          continueWhileTheStopIsPrepared(session, program);
         }
       }
       if (--sendersLeft == 0) {
@@ -680,12 +694,84 @@ int burstOfStops(TerminalSession& session, const StopBurst& row) {
       }
     });
   }
+  return senders;
+}
+
+// Returns once the burst is over and nothing has changed for a while.
+int burstOfStops(TerminalSession& session, const StopBurst& row) {
+  int lastChange = 0;
+  std::atomic<bool> burstOver{false};
+  std::atomic<int> sendersLeft{static_cast<int>(row.stops.size())};
+  std::vector<std::thread> senders = startStopSenders(session, row, burstOver, sendersLeft);
   followStopsUntilQuiet(session, row.continuedAtOnce, burstOver, lastChange);
   for (std::thread& sender : senders) {
     sender.join();
   }
   return lastChange;
 }
+
+// A process of the row's own that counts the stops and continues it gets:
+// a sender that signalled pid -1 or a pid used again would reach it.
+class Bystander {
+ public:
+  Bystander() {
+    std::array<int, 2> counts{};
+    if (pipe(counts.data()) != 0) {
+      throw std::runtime_error("no pipe for the bystander");
+    }
+    process = fork();
+    if (process == 0) {
+      countSignalsForever(counts[1]);
+    }
+    close(counts[1]);
+    countsRead = counts[0];
+    char ready = 0;
+    if (read(countsRead, &ready, 1) != 1) {
+      throw std::runtime_error("the bystander did not start");
+    }
+    fcntl(countsRead, F_SETFL, O_NONBLOCK);
+  }
+  Bystander(const Bystander&) = delete;
+  Bystander& operator=(const Bystander&) = delete;
+  ~Bystander() {
+    kill(process, SIGKILL);
+    waitpid(process, nullptr, 0);
+    close(countsRead);
+  }
+
+  [[nodiscard]] int signalsReceived() const {
+    std::this_thread::sleep_for(100ms);
+    int received = 0;
+    std::array<char, 256> bytes{};
+    for (ssize_t count = 0; (count = read(countsRead, bytes.data(), bytes.size())) > 0;) {
+      received += static_cast<int>(count);
+    }
+    return received;
+  }
+
+ private:
+  static inline int countsWrite = -1;
+  static void countSignal(int /*signalNumber*/) {
+    const char received = 'S';
+    [[maybe_unused]] const ssize_t written = write(countsWrite, &received, 1);
+  }
+  [[noreturn]] static void countSignalsForever(int counts) {
+    countsWrite = counts;
+    for (const int number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
+      std::signal(number, countSignal);
+    }
+    const char ready = 'R';
+    if (write(counts, &ready, 1) != 1) {
+      _exit(1);
+    }
+    for (;;) {
+      pause();
+    }
+  }
+
+  pid_t process = -1;
+  int countsRead = -1;
+};
 
 // No stop handler runs inside another, so the settings given back at the
 // end are still the terminal's own, in every run; and a stop followed by a
@@ -719,6 +805,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {SIGTSTP, SIGTTOU, SIGTTIN}}),
     caseName);
 
+// The run ended in the middle of a burst: the senders stop, and no signal
+// of theirs reaches a process that the row did not start.
+TEST(TerminalStopBurst, EndedMidwaySignalsNoOtherProcess) {
+  const Bystander bystander;
+  TerminalSession session;
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  std::atomic<bool> burstOver{false};
+  std::atomic<int> sendersLeft{3};
+  const StopBurst row{{"EndedMidway"}, ownSession(), false, {SIGTSTP, SIGTTIN, SIGCONT}};
+  // More than the run lasts: only its end stops them.
+  constexpr int stopsUntilTheEnd = 1000000;
+  std::vector<std::thread> senders =
+      startStopSenders(session, row, burstOver, sendersLeft, stopsUntilTheEnd);
+  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(session.signal(SIGKILL));
+  const int status = session.waitForEnd();
+  for (std::thread& sender : senders) {
+    sender.join();
+  }
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  EXPECT_EQ(bystander.signalsReceived(), 0);
+}
+
 enum class WhileHeld { nothing, keyTyped, terminated, stopped };
 
 struct ForegroundHeld : NamedCase<ForegroundHeld> {
@@ -743,7 +852,7 @@ TEST_P(TerminalForegroundHeld, LeavesTheSettingsAsBeforeOnceTheForegroundIsBack)
   if (meanwhile == WhileHeld::keyTyped) {
     session.type("x");
   } else if (meanwhile != WhileHeld::nothing) {
-    kill(session.pid(), meanwhile == WhileHeld::terminated ? SIGTERM : SIGTSTP);
+    session.signal(meanwhile == WhileHeld::terminated ? SIGTERM : SIGTSTP);
   }
   ASSERT_TRUE(session.waitForSettings(session.settingsAtStart()));
   if (meanwhile == WhileHeld::keyTyped || meanwhile == WhileHeld::nothing) {
@@ -879,7 +988,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalJobControl, BackgroundAfterSigstopStopsBySigttinWithTheSettingsBack) {
   TerminalSession session{underShellLeavingSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  kill(session.pid(), SIGSTOP);
+  session.signal(SIGSTOP);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGSTOP));
   session.tellShell(shell::background);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
@@ -1018,7 +1127,7 @@ TEST_P(TerminalFailedSleep, NeitherSpinsNorMissesWhatComes) {
   if (then == AfterTheFault::ctrlC) {
     session.type("\x03");
   } else {
-    kill(session.pid(), SIGTERM);
+    session.signal(SIGTERM);
   }
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -1096,10 +1205,10 @@ TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
   TerminalSession session{underStrace({"-e", "trace=ioctl", "-e", "inject=ioctl:delay_exit=300000"},
                                       underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  kill(session.pid(), SIGTTOU);
+  session.signal(SIGTTOU);
   ASSERT_TRUE(session.waitForEchoOn());
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ioctl, 10s));
-  kill(session.pid(), SIGTTOU);
+  session.signal(SIGTTOU);
   int lastChange = 0;
   const std::atomic<bool> noMoreSignals{true};
   ASSERT_TRUE(followStopsUntilQuiet(session, false, noMoreSignals, lastChange, 2s));
@@ -1171,7 +1280,7 @@ TEST(TerminalHeldStop, SignalWhileTheWaitEndsEndsTheRun) {
   session.type("x");
   ASSERT_TRUE(session.waitForEchoOn());
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ioctl, 10s));
-  kill(session.pid(), SIGTERM);
+  session.signal(SIGTERM);
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
@@ -1193,12 +1302,12 @@ TEST(TerminalHeldStop, KeyTakenWhileStoppedLeavesTheWaitAwake) {
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ppoll, 10s));
   session.type("x");
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_rt_sigpending, 10s));
-  kill(session.pid(), SIGTSTP);
+  session.signal(SIGTSTP);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
   EXPECT_EQ(session.unreadLine(), "x");
   session.tellShell(shell::foreground);
   ASSERT_TRUE(session.waitForEchoOff());
-  kill(session.pid(), SIGTSTP);
+  session.signal(SIGTSTP);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
   continueAndPressKey(session, session.settingsAtStart());
 }
@@ -1223,10 +1332,10 @@ TEST_P(TerminalHeldContinue, LeavesTheWaitRunning) {
       underStrace({"-e", "trace=" + GetParam().systemCallName, "-e", GetParam().injection},
                   underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  kill(session.pid(), SIGTSTP);
+  session.signal(SIGTSTP);
   ASSERT_TRUE(session.waitForEchoOn());
   const bool held = session.waitUntilInSystemCall(GetParam().systemCall, 1s);
-  kill(session.pid(), SIGCONT);
+  session.signal(SIGCONT);
   int lastChange = 0;
   const std::atomic<bool> noMoreSignals{true};
   ASSERT_TRUE(followStopsUntilQuiet(session, true, noMoreSignals, lastChange, 2s));
@@ -1273,7 +1382,7 @@ TEST_P(TerminalAfterTheWait, SignalsMeetTheProgramsOwnActions) {
   session.type("x");
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_write, 10s));
   EXPECT_EQ(session.openDescriptors(), openAfterTheWait);
-  kill(session.pid(), GetParam().signalNumber);
+  session.signal(GetParam().signalNumber);
   if (GetParam().signalNumber == SIGTERM) {
     const int status = session.waitForEnd();
     session.suspendOutput(false);

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,12 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto patience = 10s;
+
+// Through syscall(): glibc 2.36's <sys/pidfd.h> declares its wrappers
+// without C linkage.
+int processDescriptor(pid_t process) {
+  return static_cast<int>(syscall(SYS_pidfd_open, process, 0));
+}
 }  // namespace
 
 bool sameSettings(const termios& left, const termios& right) {
@@ -160,11 +167,41 @@ TerminalSession::TerminalSession(const SessionStart& start) : start(start) {
   commands = commandPipe[1];
   reports = reportPipe[0];
   program = start.underShell ? readReport() : child;
+  // The program cannot have ended yet: it waits for its line.
+  programDescriptor = program > 0 ? processDescriptor(program) : -1;
+}
+
+ProgramSignals::ProgramSignals(ProgramSignals&& other) noexcept : descriptor(other.descriptor) {
+  other.descriptor = -1;
+}
+
+ProgramSignals::~ProgramSignals() {
+  if (descriptor != -1) {
+    close(descriptor);
+  }
+}
+
+bool ProgramSignals::send(int signalNumber) const {
+  return descriptor != -1 &&
+         syscall(SYS_pidfd_send_signal, descriptor, signalNumber, nullptr, 0) == 0;
+}
+
+bool TerminalSession::signal(int signalNumber) const {
+  if (program <= 0 || programDescriptor == -1) {
+    ADD_FAILURE() << "no program left to send signal " << signalNumber << " to";
+    return false;
+  }
+  return ProgramSignals{dup(programDescriptor)}.send(signalNumber);
+}
+
+ProgramSignals TerminalSession::signalsToTheProgram() const {
+  return ProgramSignals{program > 0 && programDescriptor != -1 ? dup(programDescriptor) : -1};
 }
 
 TerminalSession::~TerminalSession() {
   if (program > 0 && program != child) {
-    kill(program, SIGKILL);
+    ProgramSignals{programDescriptor}.send(SIGKILL);
+    programDescriptor = -1;
   }
   if (child > 0) {
     kill(child, SIGKILL);
@@ -172,6 +209,7 @@ TerminalSession::~TerminalSession() {
   }
   for (const int descriptor : {master,
                                slave,
+                               programDescriptor,
                                commands,
                                reports,
                                helperDoneInput,
@@ -533,8 +571,12 @@ void TerminalSession::obey(char letter, pid_t job, pid_t& otherGroup) {
       }
       break;
     case shell::otherGroupEnds:
-      kill(otherGroup, SIGKILL);
-      waitpid(otherGroup, nullptr, 0);
+      // kill(-1) would signal every process on the machine.
+      if (otherGroup > 0) {
+        kill(otherGroup, SIGKILL);
+        waitpid(otherGroup, nullptr, 0);
+        otherGroup = -1;
+      }
       break;
     default:
       break;

@@ -115,6 +115,25 @@ constexpr char otherGroupChangesInterruptKeyAndHoldsTerminal = 'C';
 constexpr char otherGroupSavesAndRestoresSettings = 'R';
 }  // namespace shell
 
+// Signals for one process, through a descriptor of its own (pidfd): once
+// the process has ended, send() fails instead of reaching whatever process
+// takes its pid next. Safe to use from any thread.
+class ProgramSignals {
+ public:
+  explicit ProgramSignals(int processDescriptor) : descriptor(processDescriptor) {}
+  ProgramSignals(const ProgramSignals&) = delete;
+  ProgramSignals& operator=(const ProgramSignals&) = delete;
+  ProgramSignals(ProgramSignals&& other) noexcept;
+  ProgramSignals& operator=(ProgramSignals&&) = delete;
+  ~ProgramSignals();
+
+  // False once the process has ended, and where there is no process.
+  bool send(int signalNumber) const;
+
+ private:
+  int descriptor;
+};
+
 class TerminalSession {
  public:
   explicit TerminalSession(const SessionStart& start = {});
@@ -202,6 +221,15 @@ class TerminalSession {
   [[nodiscard]] std::chrono::milliseconds cpuTime() const;
 
   [[nodiscard]] pid_t pid() const { return program; }
+
+  // Sends the signal to the program while it has not ended; once it has,
+  // a failure of the row, never a signal to a pid that may be another
+  // process's by now.
+  bool signal(int signalNumber) const;
+
+  // For senders on other threads: taken once, before they start, it
+  // signals that very process or nothing.
+  [[nodiscard]] ProgramSignals signalsToTheProgram() const;
   [[nodiscard]] const termios& settingsAtStart() const { return settingsBefore; }
 
  private:
@@ -231,8 +259,9 @@ class TerminalSession {
   int helperDoneOutput = -1;
   int heldOutputRead = -1;
   int heldOutputWrite = -1;
-  pid_t child = -1;    // the program, or the shell that runs it
-  pid_t program = -1;  // the program
+  pid_t child = -1;            // the program, or the shell that runs it
+  pid_t program = -1;          // the program
+  int programDescriptor = -1;  // its pidfd
   termios settingsBefore{};
   // The line-editing shell's, in its own process.
   bool lineEditing = false;
