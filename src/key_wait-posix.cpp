@@ -382,8 +382,13 @@ bool stopIfAsked(const sigset_t& stops) {
 // by SIGTTIN, as it stops any program that reads in the background. The
 // kernel checks the foreground and sends the stop in one step, so a fg
 // that comes meanwhile is never lost; an empty read takes no key. False
-// where the run cannot stop: its group is orphaned, or SIGTTIN ignored.
-bool stopAsABackgroundReader() {
+// where the run cannot stop: SIGTTIN was blocked or ignored when the run
+// began, and stays so; its group is orphaned; or the read returned with
+// another group still in the foreground, so that no stop came.
+bool stopAsABackgroundReader(const sigset_t& stops) {
+  if (sigismember(&stops, SIGTTIN) != 1) {
+    return false;
+  }
   const sigset_t terminalInput = setOf(SIGTTIN);
   sigset_t before{};
   sigprocmask(SIG_UNBLOCK, &terminalInput, &before);
@@ -391,7 +396,7 @@ bool stopAsABackgroundReader() {
   // 0 once in the foreground again.
   const ssize_t nothingRead = read(STDIN_FILENO, &none, 0);
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return nothingRead == 0;
+  return nothingRead == 0 && whoseForeground() != Foreground::another;
 }
 
 // ---------------------------------------------------------------------------
@@ -598,10 +603,10 @@ class KeyWaitLoop {
   void outsideTheForeground() {
     giveSettingsBack(TCSANOW);
     if (continued != 0) {
-      if (stopAsABackgroundReader()) {
+      if (stopAsABackgroundReader(signals.handledStops())) {
         return;
       }
-      // It cannot stop: an orphaned group, or SIGTTIN ignored.
+      // It cannot stop: it waits as one never continued does.
       continued = 0;
     }
     nextWake = Clock::now() + foregroundCheck;

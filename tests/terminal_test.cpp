@@ -427,20 +427,34 @@ INSTANTIATE_TEST_SUITE_P(
                                withSignalIgnored(SIGCONT, underShellLeavingSettings())}),
     caseName);
 
-// With SIGTTIN ignored, a read from the background fails instead of
-// stopping the run: continued there, the run waits for the foreground as
-// one never continued does, without spinning, and takes its key after fg.
-TEST(TerminalJobControl, ContinuedInTheBackgroundThatCannotStopWaitsForTheForeground) {
-  TerminalSession session{withSignalIgnored(SIGTTIN, underShellLeavingSettings())};
+// Where SIGTTIN cannot stop the run, continued in the background it waits
+// for the foreground as one never continued does, without spinning, and
+// takes its key after fg.
+class TerminalCannotStopInTheBackground : public testing::TestWithParam<NamedStart> {};
+
+TEST_P(TerminalCannotStopInTheBackground, WaitsForTheForeground) {
+  TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
   session.tellShell(shell::background);
   ASSERT_TRUE(session.waitForOtherForeground());
   const std::chrono::milliseconds before = session.cpuTime();
   EXPECT_TRUE(session.unchangedFor(1s));
+  EXPECT_FALSE(session.isStopped());
   EXPECT_LT(session.cpuTime() - before, 100ms);
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
   continueAndPressKey(session, session.settingsAtStart());
 }
+
+// A SIGTTIN that the parent ignored or blocked stays so: the run is never
+// stopped by it.
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    TerminalCannotStopInTheBackground,
+    testing::Values(NamedStart{{"TerminalInputIgnored"},
+                               withSignalIgnored(SIGTTIN, underShellLeavingSettings())},
+                    NamedStart{{"TerminalInputBlocked"},
+                               withSignalBlocked(SIGTTIN, underShellLeavingSettings())}),
+    caseName);
 
 // A continue is forgotten once the run finds itself in the foreground: a
 // run stopped and continued with fg earlier is no background job when
