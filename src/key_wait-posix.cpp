@@ -86,13 +86,21 @@ std::atomic<int> settingsTaken{0};
 enum class Foreground { ours, another, gone };
 
 // SIGTTOU is blocked for the whole wait, so the kernel refuses no change
-// from the background: every change asks this first. A terminal that is
-// not this process's controlling one (ENOTTY) has no foreground to respect;
-// one that was hung up (EIO) has none at all, nor a key left to give.
+// from the background: every change asks this first. Only the run's own
+// controlling terminal has a foreground to respect: any other (ENOTTY, or
+// another session's) has none, and one that was hung up (EIO) has none at
+// all, nor a key left to give.
 Foreground whoseForeground() {
+  const pid_t terminalSession = tcgetsid(STDIN_FILENO);
+  if (terminalSession == -1) {
+    return errno == ENOTTY ? Foreground::ours : Foreground::gone;
+  }
+  if (terminalSession != getsid(0)) {
+    return Foreground::ours;
+  }
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   if (foreground == -1) {
-    return errno == ENOTTY ? Foreground::ours : Foreground::gone;
+    return Foreground::gone;
   }
   return foreground == getpgrp() ? Foreground::ours : Foreground::another;
 }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,18 @@ bool waitUntilReadable() {
     }
   }
   return true;
+}
+
+// A pseudo-terminal's master side carries what is written into its slave,
+// as a pipe does: it has no keys, no foreground and no settings of its own.
+// Only a master has a pty number to give.
+bool inputIsTerminalMaster() {
+#ifdef TIOCGPTN
+  unsigned int ptyNumber = 0;
+  return ioctl(STDIN_FILENO, TIOCGPTN, &ptyNumber) == 0;
+#else
+  return false;
+#endif
 }
 
 bool inputIsTerminal() {
@@ -122,7 +135,7 @@ InputRead readStandardInput(char* bytes, std::size_t size) {
 
 StandardInputKind standardInputKind() {
   if (isatty(STDIN_FILENO) != 0) {
-    return StandardInputKind::console;
+    return inputIsTerminalMaster() ? StandardInputKind::stream : StandardInputKind::console;
   }
   struct stat status {};
   const bool isFile = fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
