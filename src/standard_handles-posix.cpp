@@ -142,6 +142,8 @@ StandardInputKind standardInputKind() {
   return isFile ? StandardInputKind::file : StandardInputKind::stream;
 }
 
+bool standardInputReadsPastTheLine() { return standardInputKind() == StandardInputKind::console; }
+
 bool standardInputReadyBefore(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const auto left =

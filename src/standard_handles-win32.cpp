@@ -291,6 +291,8 @@ StandardInputKind standardInputKind() {
   }
 }
 
+bool standardInputReadsPastTheLine() { return false; }
+
 // A pipe cannot be waited on with a time limit, so it is looked into in
 // short steps; anything else that is no pipe cannot tell.
 bool standardInputReadyBefore(std::chrono::steady_clock::time_point deadline) {

@@ -56,6 +56,12 @@ enum class StandardInputKind {
 };
 StandardInputKind standardInputKind();
 
+// Whether one read of standard input may hand over more than the line being
+// read: a POSIX terminal does where it was left non-canonical, and where
+// its line editing was just turned back on over bytes typed ahead, which it
+// then gives as one line. A Windows console in line mode gives one line.
+bool standardInputReadsPastTheLine();
+
 // Whether bytes of standard input are ready, or arrive before `deadline`;
 // false at the end of the input, and where the system cannot tell.
 bool standardInputReadyBefore(std::chrono::steady_clock::time_point deadline);

@@ -15,6 +15,7 @@ class SystemStandardInput final : public InputSource {
     return standardInputReadyBefore(deadline);
   }
   bool giveBack(std::size_t count) override { return giveBackToStandardInput(count); }
+  bool readsPastTheLine() override { return standardInputReadsPastTheLine(); }
 };
 
 }  // namespace
@@ -27,11 +28,13 @@ InputSource& standardInputSource() {
 // Not cleared first, which would cost more than the whole run: reads fill
 // what is used.
 StandardInputBuffer::StandardInputBuffer(InputSource& source)
-    : source(source), bytes(new char[blockSize]) {}  // NOLINT(modernize-make-unique)
+    : source(source),
+      readSize(source.readsPastTheLine() ? 1 : blockSize),
+      bytes(new char[readSize]) {}  // NOLINT(modernize-make-unique)
 
 // The buffer holds what was read, or nothing.
 InputRead StandardInputBuffer::refill() {
-  const InputRead read = source.read(bytes.get(), blockSize);
+  const InputRead read = source.read(bytes.get(), readSize);
   setg(bytes.get(), bytes.get(), bytes.get() + read.count);
   return read;
 }

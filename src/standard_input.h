@@ -10,11 +10,8 @@
 #include <optional>
 #include <streambuf>
 
+#include "key_tail.h"
 #include "standard_handles.h"
-
-// Bytes of one key that may still be on their way, counted from its first:
-// the rest of an arrow key's escape sequence, the LF of a CR LF.
-inline constexpr std::chrono::milliseconds keyTail{50};
 
 // Where the buffer's bytes come from: standard input, or a test's own.
 class InputSource {
@@ -33,6 +30,9 @@ class InputSource {
   virtual bool readyBefore(std::chrono::steady_clock::time_point deadline) = 0;
   // Moves the next reader's start back by `count` bytes; true if it did.
   virtual bool giveBack(std::size_t count) = 0;
+  // Whether a read may hand over more than the line, and what follows it
+  // then cannot be given back.
+  virtual bool readsPastTheLine() { return false; }
 };
 
 // Standard input itself, for the whole program.
@@ -72,6 +72,9 @@ class StandardInputBuffer final : public std::streambuf {
   bool lineFeedFollows(bool everyByteThere);
 
   InputSource& source;
+  // One byte where a read may take more than the line: what follows it
+  // stays in the terminal for the key wait and the next reader.
+  std::size_t readSize;
   std::unique_ptr<char[]> bytes;
   std::optional<int> failedRead;
 };

@@ -23,12 +23,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class SourceKind { file, pipe };
+enum class SourceKind { file, pipe, terminal };
 
 // Gives its bytes in the chosen pieces, at most one piece a read, as a pipe
 // gives what has been written so far, and after them the end or the chosen
 // failure. The bytes after the first piece come `arrivalDelay` after a wait
-// for them begins. A file takes bytes back; a pipe refuses.
+// for them begins. A file takes bytes back; a pipe refuses. A terminal
+// refuses too, and gives more than the line where asked for more, as one
+// left non-canonical does.
 class ChosenSource final : public InputSource {
  public:
   ChosenSource(const std::vector<std::string>& pieces,
@@ -56,6 +58,7 @@ class ChosenSource final : public InputSource {
     return {count, count == 0 ? failure : 0};
   }
   bool holdsEveryByte() override { return kind == SourceKind::file; }
+  bool readsPastTheLine() override { return kind == SourceKind::terminal; }
   bool readyBefore(std::chrono::steady_clock::time_point deadline) override {
     ++waits;
     return position < contents.size() &&
@@ -316,5 +319,33 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                              {"FileLineFeedOfACrKey"}, {"5\n\r"}, SourceKind::file},
                                          KeyFailureCase{{"PipeKey"}, {"5\n"}, SourceKind::pipe}),
                          caseName);
+
+struct LineEndCase : NamedCase<LineEndCase> {
+  SourceKind kind;
+  std::string rest;  // what the next reader gets
+  std::vector<std::size_t> reads;
+};
+
+class LineRead : public testing::TestWithParam<LineEndCase> {};
+
+// The line and the keys typed after it come in one piece: a terminal's
+// line is read a byte at a time and no further than its line feed, so the
+// rest stays for the key wait and the next reader; a pipe is read in
+// blocks.
+TEST_P(LineRead, TakesFromATerminalNoMoreThanTheLine) {
+  ChosenSource source{{"12\nxy\n"}, GetParam().kind};
+  StandardInputBuffer buffer{source};
+  std::istream input{&buffer};
+  EXPECT_EQ(readNumberLine(input), "12");
+  EXPECT_EQ(source.rest(), GetParam().rest);
+  EXPECT_EQ(source.reads, GetParam().reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources,
+    LineRead,
+    testing::Values(LineEndCase{{"Terminal"}, SourceKind::terminal, "xy\n", {1, 1, 1}},
+                    LineEndCase{{"Pipe"}, SourceKind::pipe, "", {6}}),
+    caseName);
 
 }  // namespace
