@@ -23,7 +23,8 @@
 #include <ctime>
 #include <vector>
 
-#include "standard_input.h"
+#include "key_press.h"
+#include "key_tail.h"
 
 namespace {
 
@@ -418,17 +419,19 @@ constexpr std::chrono::milliseconds foregroundCheck{200};
 // A sleep that cannot watch for pending stops looks for them this often.
 constexpr std::chrono::milliseconds blindSleepLimit{50};
 
-enum class KeyRead { nothingYet, bytes, endOfInput };
+enum class KeyRead { nothingYet, byte, endOfInput };
 
+// One byte at a time, so that nothing after the key is taken: it stays in
+// the terminal's queue for whoever reads next, as after PAUSE.
+//
 // Refused in the background (EIO while SIGTTIN is blocked) is no error:
 // the loop looks at the foreground next. Any other error ends the wait as
 // the end of the input does. No handler can interrupt the read: they are
 // all blocked.
-KeyRead readKeyBytes() {
-  std::array<char, 32> bytes{};
-  const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
+KeyRead readKeyByte(unsigned char& byte) {
+  const ssize_t count = read(STDIN_FILENO, &byte, 1);
   if (count > 0) {
-    return KeyRead::bytes;
+    return KeyRead::byte;
   }
   const bool refused =
       count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || (errno == EIO && !ownsForeground()));
@@ -550,12 +553,8 @@ class Sleeper {
 // The one loop. Each turn sleeps, then acts on what came, in this order.
 class KeyWaitLoop {
  public:
-  KeyWaitLoop(const KeyWaitSignals& signals, bool keyAlreadyRead)
-      : signals(signals), sleeper(signals.handledStops(), signals.whileAsleep()) {
-    if (keyAlreadyRead) {
-      tailDeadline = Clock::now() + keyTail;
-    }
-  }
+  explicit KeyWaitLoop(const KeyWaitSignals& signals)
+      : signals(signals), sleeper(signals.handledStops(), signals.whileAsleep()) {}
 
   void run() {
     while (!done) {
@@ -568,8 +567,8 @@ class KeyWaitLoop {
         actOnATurn(terminalReady);
       }
     }
-    // TCSAFLUSH also drops what came after the tail, until this moment.
-    giveSettingsBack(TCSAFLUSH);
+    // Without a flush: what was typed after the key is for the next reader.
+    giveSettingsBack(TCSANOW);
   }
 
  private:
@@ -590,7 +589,9 @@ class KeyWaitLoop {
       return;
     }
     continued = 0;
-    if (Clock::now() >= tailDeadline) {
+    // The run ends in its own foreground, so that its settings go back
+    // there. A key still unfinished when its tail ends is whole as it is.
+    if (key.whole() || Clock::now() >= tailDeadline) {
       done = true;
       return;
     }
@@ -599,7 +600,7 @@ class KeyWaitLoop {
       takeKeyBytes();
     }
     watchTerminal = true;
-    nextWake = std::min(tailDeadline, Clock::now() + foregroundCheck);
+    nextWake = key.whole() ? Clock::now() : std::min(tailDeadline, Clock::now() + foregroundCheck);
   }
 
   // Another process group holds the foreground. A run continued since it
@@ -620,19 +621,29 @@ class KeyWaitLoop {
     nextWake = Clock::now() + foregroundCheck;
   }
 
-  // The key's tail runs from its first byte.
   void takeKeyBytes() {
-    const KeyRead read = readKeyBytes();
+    unsigned char byte = 0;
+    const KeyRead read = readKeyByte(byte);
+    if (read == KeyRead::byte) {
+      takeKeyByte(byte);
+    }
     done = read == KeyRead::endOfInput;
-    if (read == KeyRead::bytes && tailDeadline == noKeyYet) {
+  }
+
+  // The key's tail runs from its first byte, and is waited for only while
+  // the key lacks bytes.
+  void takeKeyByte(unsigned char byte) {
+    if (!key.begun()) {
       tailDeadline = Clock::now() + keyTail;
     }
+    key.take(byte);
   }
 
   const KeyWaitSignals& signals;
   Sleeper sleeper;
   static constexpr Clock::time_point noKeyYet = Clock::time_point::max();
   Clock::time_point tailDeadline = noKeyYet;
+  KeyPress key;
   Clock::time_point nextWake = Clock::now();
   bool watchTerminal = false;
   bool done = false;
@@ -651,8 +662,8 @@ void noteContinuesFromNowOn() {
   sigaction(SIGCONT, &noting, nullptr);
 }
 
-void waitForTerminalKey(bool keyAlreadyRead) {
+void waitForTerminalKey() {
   const KeyWaitSignals signals;
-  KeyWaitLoop loop{signals, keyAlreadyRead};
+  KeyWaitLoop loop{signals};
   loop.run();
 }

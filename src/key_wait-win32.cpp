@@ -4,7 +4,7 @@
 
 // PAUSE reads the console afresh, and a console keeps its keys until they
 // are read: the key after the line is still there for it.
-void waitForTerminalKey(bool /*keyAlreadyRead*/) {
+void waitForTerminalKey() {
   // Its prompt goes to the null device.
   std::system("pause>nul");
 }

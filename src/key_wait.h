@@ -4,10 +4,9 @@
 // (key_wait-win32.cpp) through PAUSE.
 #pragma once
 
-// `keyAlreadyRead`: a byte already read after the line is the key itself,
-// since a launcher may have left the terminal non-canonical, so that the
-// key came with the line.
-void waitForTerminalKey(bool keyAlreadyRead);
+// Nothing of the key has been read yet: on a terminal the line is read a
+// byte at a time, through its line feed and no further.
+void waitForTerminalKey();
 
 // From the start of the run on, notes each continue: a run put in the
 // background by bg before its wait begins must stop there by SIGTTIN as a

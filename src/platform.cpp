@@ -17,11 +17,11 @@ void SystemPlatform::sleepMilliseconds(unsigned milliseconds) {
 }
 
 // A pipe or a file gives its key through the buffer, which the read of the
-// line may have filled with it already; a console's own wait is told
-// whether it did.
+// line may have filled with it already; a console's line is read no
+// further than its end, and its own wait reads the key.
 void SystemPlatform::waitForKeyPress() {
   if (standardInputKind() == StandardInputKind::console) {
-    waitForTerminalKey(standardInput.in_avail() > 0);
+    waitForTerminalKey();
   } else {
     standardInput.takeKey();
   }

@@ -339,7 +339,9 @@ TEST_P(KeyWaitHeldCall, EndsAsTheEventAsksWithTheSettingsGivenBack) {
   const termios atTheEnd = session.settings();
   EXPECT_TRUE(sameSettings(atTheEnd, settingsToGiveBack))
       << "left " << described(atTheEnd) << ", not " << described(settingsToGiveBack);
-  EXPECT_EQ(session.unreadInput(), 0);
+  // A second key typed while the run reads the first is the next reader's.
+  const bool secondKeyTyped = event.key && call.entrance == Entrance::key;
+  EXPECT_EQ(session.unreadInput(), secondKeyTyped ? 1 : 0);
 }
 
 struct HeldCaseName {

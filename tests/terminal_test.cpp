@@ -255,8 +255,85 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyTail{{"ByteLongAfterTheKey"}, "x", 500ms, "y", "y\n"},
                     KeyTail{
                         {"RestOfAnArrowKeyAfterSignalsMeanwhile"}, "\033", 10ms, "[A", "\n", true},
-                    KeyTail{{"ArrowKeyOneByteAtATime"}, "\033", 10ms, "[", "\n", false, "A"}),
+                    KeyTail{{"ArrowKeyOneByteAtATime"}, "\033", 10ms, "[", "\n", false, "A"},
+                    KeyTail{{"ByteSoonAfterAWholeKey"}, "x", 10ms, "y", "y\n"}),
     caseName);
+
+// Everything typed that nobody has read, once nothing more comes.
+std::string everythingUnread(const TerminalSession& session) {
+  std::string unread;
+  for (std::string line = session.unreadLine(); !line.empty(); line = session.unreadLine()) {
+    unread += line;
+  }
+  return unread;
+}
+
+struct TypedAtOnce : NamedCase<TypedAtOnce> {
+  std::string typed;
+  std::string leftForTheShell;  // with the shell's line feed after the run
+};
+
+class TerminalOneKey : public testing::TestWithParam<TypedAtOnce> {};
+
+// The key is one key press, as PAUSE takes it: its own bytes, all of them,
+// and nothing typed after it, which stays for the shell.
+TEST_P(TerminalOneKey, LeavesWhatFollowsTheKeyForTheShell) {
+  TerminalSession session;
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type(GetParam().typed);
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
+  session.type("\n");
+  EXPECT_EQ(everythingUnread(session), GetParam().leftForTheShell);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys,
+    TerminalOneKey,
+    testing::Values(TypedAtOnce{{"ArrowKey"}, "\033[A", "\n"},
+                    TypedAtOnce{{"PolishLetter"}, "\xc5\x82", "\n"},
+                    TypedAtOnce{{"KeyAndACommand"}, "xls -l\n", "ls -l\n\n"},
+                    TypedAtOnce{{"ArrowKeyAndACommand"}, "\033[Als\n", "ls\n\n"},
+                    TypedAtOnce{{"PolishLetterAndACommand"}, "\xc5\x82ls\n", "ls\n\n"},
+                    TypedAtOnce{{"TwoKeys"}, "xy", "y\n"}),
+    caseName);
+
+// A shell on the terminal after the run gets the command typed with the
+// key, and runs it.
+TEST(TerminalOneKey, CommandTypedWithTheKeyIsRunByTheShell) {
+  TerminalSession session{runningShellCommand(R"("$1"; read -r command; eval "$command")")};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("xecho ran-$((6 * 7))\n");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(session.fullTranscript(),
+            shownPrompt() + "5\r\n" + shownResultForFive() + "ran-42\r\n");
+}
+
+// for i in 1 2 3; do silnia; done, with every answer and every key typed
+// at once: each run takes its own line and its own key.
+TEST(TerminalOneKey, RunsInALoopEachTakeTheirOwnLineAndKey) {
+  TerminalSession session{runningShellCommand(
+      R"(for i in 1 2 3; do "$1" || exit; done; read -r command; echo "after: $command")")};
+  ASSERT_TRUE(session.readUntil(shownPrompt()));
+  session.type("5\nx7\ny3\nzend\n");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string& shown = session.fullTranscript();
+  std::size_t position = 0;
+  for (const std::string& result : {expected::resultLine("5", "120"),
+                                    expected::resultLine("7", "5040"),
+                                    expected::resultLine("3", "6"),
+                                    std::string{"after: end\n"}}) {
+    position = shown.find(expected::terminalForm(result), position);
+    EXPECT_NE(position, std::string::npos) << "no " << result << " in order in " << shown;
+  }
+}
 
 struct EndingSignal : NamedCase<EndingSignal> {
   int signalNumber;
@@ -1244,9 +1321,10 @@ TEST(TerminalHeldStop, StopIsSeenWithoutADescriptorForIt) {
 // A failed read of the key ends the wait as the end of the input does, at
 // once, though every read after it fails too: the status stays 0 and
 // nothing more is shown.
+// The line "5\n" takes a read for each byte; the key's read is the third.
 TEST(TerminalHeldStop, KeyReadErrorEndsTheWait) {
   TerminalSession session{
-      underStrace({"-P", "{terminal}", "-e", "trace=read", "-e", "inject=read:error=EIO:when=2+"},
+      underStrace({"-P", "{terminal}", "-e", "trace=read", "-e", "inject=read:error=EIO:when=3+"},
                   ownSession())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("x");
@@ -1264,8 +1342,9 @@ TEST(TerminalHeldStop, KeyReadRefusedOutsideTheForegroundIsNoError) {
   if (systemCallsAreTheEmulators()) {
     GTEST_SKIP() << emulatorsSystemCalls;
   }
+  // The key's read, the third (KeyReadErrorEndsTheWait).
   TerminalSession session{underStrace(
-      {"-P", "{terminal}", "-e", "trace=read", "-e", "inject=read:delay_enter=1000000:when=2"},
+      {"-P", "{terminal}", "-e", "trace=read", "-e", "inject=read:delay_enter=1000000:when=3"},
       underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("x");

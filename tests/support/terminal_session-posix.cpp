@@ -113,6 +113,12 @@ SessionStart underLineEditingShell() {
   return start;
 }
 
+SessionStart runningShellCommand(std::string command) {
+  SessionStart start;
+  start.shellCommand = std::move(command);
+  return start;
+}
+
 termios lineEditorSettings(termios settings) {
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   settings.c_cc[VMIN] = 1;
@@ -735,6 +741,16 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
   }
   if (!start.straceOptions.empty()) {
     execUnderStrace(path, start.straceOptions);
+  }
+  if (!start.shellCommand.empty()) {
+    execl("/bin/sh",
+          "sh",
+          "-c",
+          start.shellCommand.c_str(),
+          "sh",
+          path.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
   }
   execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
   _exit(127);

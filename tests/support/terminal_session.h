@@ -59,6 +59,10 @@ struct SessionStart {
   // settings on the terminal while it sits at its prompt, and puts back
   // what it found there before it runs fg. It keeps no job's settings.
   bool shellEditsLines = false;
+  // Where not empty, the session's program is /bin/sh running this
+  // command, in which "$1" is the program's path: a loop of runs, or a
+  // shell that reads on after the run.
+  std::string shellCommand{};
 };
 
 // The starts the tests use, by name. The two shells are the harness's own;
@@ -80,6 +84,7 @@ SessionStart underStrace(std::vector<std::string> options, SessionStart start);
 SessionStart withFaultInKeyWait(SessionStart start);
 SessionStart withOutputToHeldPipe(SessionStart start);
 SessionStart underLineEditingShell();
+SessionStart runningShellCommand(std::string command);
 
 // The settings that underLineEditingShell's editor puts on the terminal.
 termios lineEditorSettings(termios settings);
