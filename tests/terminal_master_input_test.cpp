@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,8 @@ TEST_P(TerminalMasterInput, TakesTheLineAndTheKeyWrittenIntoTheSlave) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios slaveSettings{};
+  ASSERT_EQ(tcgetattr(slave, &slaveSettings), 0);
   std::unique_ptr<SlaveSessionHolder> holder;
   if (GetParam().slaveIsAnotherSessionsTerminal) {
     holder = std::make_unique<SlaveSessionHolder>(slave);
@@ -197,6 +200,9 @@ TEST_P(TerminalMasterInput, TakesTheLineAndTheKeyWrittenIntoTheSlave) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(run.outputSoFar(), shown);
   }
+  termios slaveSettingsAfter{};
+  ASSERT_EQ(tcgetattr(slave, &slaveSettingsAfter), 0);
+  EXPECT_EQ(slaveSettingsAfter.c_lflag, slaveSettings.c_lflag);
   close(slave);
   close(master);
 }

@@ -256,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyTail{
                         {"RestOfAnArrowKeyAfterSignalsMeanwhile"}, "\033", 10ms, "[A", "\n", true},
                     KeyTail{{"ArrowKeyOneByteAtATime"}, "\033", 10ms, "[", "\n", false, "A"},
-                    KeyTail{{"ByteSoonAfterAWholeKey"}, "x", 10ms, "y", "y\n"}),
+                    KeyTail{{"ByteSoonAfterAWholeKey"}, "x", 10ms, "y", "y\n"},
+                    KeyTail{{"EscapeAloneOnceTheTailIsOver"}, "\033", 500ms, "y", "y\n"},
+                    KeyTail{{"LeadByteAloneOnceTheTailIsOver"}, "\xc5", 500ms, "y", "y\n"}),
     caseName);
 
 // Everything typed that nobody has read, once nothing more comes.
