@@ -260,7 +260,7 @@ class RunFollower {
     }
     if (event.continuedOnceStopped && !eventStopContinued) {
       eventStopContinued = true;
-      session.signal(SIGCONT);
+      EXPECT_TRUE(session.signal(SIGCONT));
       return;
     }
     session.tellShell(shell::foreground);

@@ -214,7 +214,7 @@ struct KeyTail : NamedCase<KeyTail> {
 void continueOverAndOver(const TerminalSession& session, std::chrono::milliseconds time) {
   const auto end = std::chrono::steady_clock::now() + time;
   while (std::chrono::steady_clock::now() < end) {
-    session.signal(SIGCONT);
+    EXPECT_TRUE(session.signal(SIGCONT));
     std::this_thread::sleep_for(1ms);
   }
 }
@@ -492,7 +492,7 @@ TEST_P(TerminalContinuedInTheBackground, StopsBySigttinWithTheSettingsUntouched)
   // Continued in the foreground, the wait handles SIGTTIN as before.
   session.tellShell(shell::foreground);
   ASSERT_TRUE(session.waitForEchoOff());
-  session.signal(SIGTTIN);
+  EXPECT_TRUE(session.signal(SIGTTIN));
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
   EXPECT_TRUE(sameSettings(session.settings(), shellSettings));
   continueAndPressKey(session, shellSettings);
@@ -558,7 +558,7 @@ TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToG
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.tellShell(shell::otherGroupTakesTerminal);
   ASSERT_TRUE(session.waitForOtherForeground());
-  session.signal(SIGTSTP);
+  EXPECT_TRUE(session.signal(SIGTSTP));
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
   session.tellShell(shell::otherGroupEnds);
   continueAndPressKey(session, session.settingsAtStart());
@@ -569,7 +569,7 @@ TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToG
 TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTheEnd) {
   TerminalSession session{underShellRestoringSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  session.signal(SIGSTOP);
+  EXPECT_TRUE(session.signal(SIGSTOP));
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGSTOP));
   const termios changed = withOtherEraseKey(session.settingsAtStart());
   session.changeSettings(changed);
@@ -628,7 +628,7 @@ TEST_P(TerminalOtherStop, StopsWithTheSettingsAsBeforeAndWaitsOnWhenContinued) {
     }
     const int signalNumber =
         stop == 1 && GetParam().firstSignal != 0 ? GetParam().firstSignal : GetParam().signalNumber;
-    session.signal(signalNumber);
+    EXPECT_TRUE(session.signal(signalNumber));
     ASSERT_TRUE(stoppedBy(session.nextChange(), signalNumber));
     EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
   }
@@ -664,7 +664,7 @@ TEST_P(TerminalSignalWithoutEffect, LeavesTheWaitInKeyMode) {
   TerminalSession session{GetParam().start};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   if (GetParam().typed.empty()) {
-    session.signal(GetParam().signalNumber);
+    EXPECT_TRUE(session.signal(GetParam().signalNumber));
   } else {
     session.type(GetParam().typed);
   }
@@ -747,14 +747,18 @@ bool followStopsUntilQuiet(TerminalSession& session,
 // Echo back on shows the settings put back for the stop; the continue then
 // comes while the stop is let in, or soon after. Once the wait is back in
 // key mode, or the run has not come back to it, the next stop may come.
-void continueWhileTheStopIsPrepared(const TerminalSession& session, const ProgramSignals& program) {
+// False once the run has ended.
+bool continueWhileTheStopIsPrepared(const TerminalSession& session, const ProgramSignals& program) {
   for (int look = 0; look < looksForTheHandler && (session.settings().c_lflag & ECHO) == 0;
        ++look) {
   }
-  program.send(SIGCONT);
+  if (!program.send(SIGCONT)) {
+    return false;
+  }
   for (int look = 0; look < looksForTheHandler && (session.settings().c_lflag & ECHO) != 0;
        ++look) {
   }
+  return true;
 }
 
 // Each sender takes the program's signals once, before it starts, and
@@ -778,8 +782,8 @@ std::vector<std::thread> startStopSenders(TerminalSession& session,
                           stopSignal,
                           program = session.signalsToTheProgram()] {
       for (int stop = 0; stop < stopsEach && program.send(stopSignal); ++stop) {
-        if (row.continuedAtOnce) {
-          continueWhileTheStopIsPrepared(session, program);
+        if (row.continuedAtOnce && !continueWhileTheStopIsPrepared(session, program)) {
+          break;
         }
       }
       if (--sendersLeft == 0) {
@@ -945,7 +949,7 @@ TEST_P(TerminalForegroundHeld, LeavesTheSettingsAsBeforeOnceTheForegroundIsBack)
   if (meanwhile == WhileHeld::keyTyped) {
     session.type("x");
   } else if (meanwhile != WhileHeld::nothing) {
-    session.signal(meanwhile == WhileHeld::terminated ? SIGTERM : SIGTSTP);
+    EXPECT_TRUE(session.signal(meanwhile == WhileHeld::terminated ? SIGTERM : SIGTSTP));
   }
   ASSERT_TRUE(session.waitForSettings(session.settingsAtStart()));
   if (meanwhile == WhileHeld::keyTyped || meanwhile == WhileHeld::nothing) {
@@ -1081,7 +1085,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalJobControl, BackgroundAfterSigstopStopsBySigttinWithTheSettingsBack) {
   TerminalSession session{underShellLeavingSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  session.signal(SIGSTOP);
+  EXPECT_TRUE(session.signal(SIGSTOP));
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGSTOP));
   session.tellShell(shell::background);
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
@@ -1220,7 +1224,7 @@ TEST_P(TerminalFailedSleep, NeitherSpinsNorMissesWhatComes) {
   if (then == AfterTheFault::ctrlC) {
     session.type("\x03");
   } else {
-    session.signal(SIGTERM);
+    EXPECT_TRUE(session.signal(SIGTERM));
   }
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -1298,10 +1302,10 @@ TEST(TerminalHeldStop, SecondStopWhileTheFirstPutsTheSettingsBack) {
   TerminalSession session{underStrace({"-e", "trace=ioctl", "-e", "inject=ioctl:delay_exit=300000"},
                                       underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  session.signal(SIGTTOU);
+  EXPECT_TRUE(session.signal(SIGTTOU));
   ASSERT_TRUE(session.waitForEchoOn());
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ioctl, 10s));
-  session.signal(SIGTTOU);
+  EXPECT_TRUE(session.signal(SIGTTOU));
   int lastChange = 0;
   const std::atomic<bool> noMoreSignals{true};
   ASSERT_TRUE(followStopsUntilQuiet(session, false, noMoreSignals, lastChange, 2s));
@@ -1375,7 +1379,7 @@ TEST(TerminalHeldStop, SignalWhileTheWaitEndsEndsTheRun) {
   session.type("x");
   ASSERT_TRUE(session.waitForEchoOn());
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ioctl, 10s));
-  session.signal(SIGTERM);
+  EXPECT_TRUE(session.signal(SIGTERM));
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
@@ -1397,12 +1401,12 @@ TEST(TerminalHeldStop, KeyTakenWhileStoppedLeavesTheWaitAwake) {
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_ppoll, 10s));
   session.type("x");
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_rt_sigpending, 10s));
-  session.signal(SIGTSTP);
+  EXPECT_TRUE(session.signal(SIGTSTP));
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
   EXPECT_EQ(session.unreadLine(), "x");
   session.tellShell(shell::foreground);
   ASSERT_TRUE(session.waitForEchoOff());
-  session.signal(SIGTSTP);
+  EXPECT_TRUE(session.signal(SIGTSTP));
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
   continueAndPressKey(session, session.settingsAtStart());
 }
@@ -1427,10 +1431,10 @@ TEST_P(TerminalHeldContinue, LeavesTheWaitRunning) {
       underStrace({"-e", "trace=" + GetParam().systemCallName, "-e", GetParam().injection},
                   underShellLeavingSettings())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
-  session.signal(SIGTSTP);
+  EXPECT_TRUE(session.signal(SIGTSTP));
   ASSERT_TRUE(session.waitForEchoOn());
   const bool held = session.waitUntilInSystemCall(GetParam().systemCall, 1s);
-  session.signal(SIGCONT);
+  EXPECT_TRUE(session.signal(SIGCONT));
   int lastChange = 0;
   const std::atomic<bool> noMoreSignals{true};
   ASSERT_TRUE(followStopsUntilQuiet(session, true, noMoreSignals, lastChange, 2s));
@@ -1477,7 +1481,7 @@ TEST_P(TerminalAfterTheWait, SignalsMeetTheProgramsOwnActions) {
   session.type("x");
   ASSERT_TRUE(session.waitUntilInSystemCall(SYS_write, 10s));
   EXPECT_EQ(session.openDescriptors(), openAfterTheWait);
-  session.signal(GetParam().signalNumber);
+  EXPECT_TRUE(session.signal(GetParam().signalNumber));
   if (GetParam().signalNumber == SIGTERM) {
     const int status = session.waitForEnd();
     session.suspendOutput(false);

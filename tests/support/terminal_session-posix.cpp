@@ -206,7 +206,8 @@ ProgramSignals TerminalSession::signalsToTheProgram() const {
 
 TerminalSession::~TerminalSession() {
   if (program > 0 && program != child) {
-    ProgramSignals{programDescriptor}.send(SIGKILL);
+    // Gone already where the shell has reaped it.
+    [[maybe_unused]] const bool killed = ProgramSignals{programDescriptor}.send(SIGKILL);
     programDescriptor = -1;
   }
   if (child > 0) {

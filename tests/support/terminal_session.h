@@ -133,7 +133,7 @@ class ProgramSignals {
   ~ProgramSignals();
 
   // False once the process has ended, and where there is no process.
-  bool send(int signalNumber) const;
+  [[nodiscard]] bool send(int signalNumber) const;
 
  private:
   int descriptor;
@@ -230,7 +230,7 @@ class TerminalSession {
   // Sends the signal to the program while it has not ended; once it has,
   // a failure of the row, never a signal to a pid that may be another
   // process's by now.
-  bool signal(int signalNumber) const;
+  [[nodiscard]] bool signal(int signalNumber) const;
 
   // For senders on other threads: taken once, before they start, it
   // signals that very process or nothing.
