@@ -405,7 +405,16 @@ bool stopAsABackgroundReader(const sigset_t& stops) {
   // 0 once in the foreground again.
   const ssize_t nothingRead = read(STDIN_FILENO, &none, 0);
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return nothingRead == 0 && whoseForeground() != Foreground::another;
+  if (nothingRead == 0 && whoseForeground() == Foreground::another) {
+    // Back in the foreground for the read, which another group has taken
+    // since: the continue still pending was fg's, and noted later it
+    // would make the run a background job again.
+    const sigset_t continuing = setOf(SIGCONT);
+    const timespec noWait{};
+    sigtimedwait(&continuing, nullptr, &noWait);
+    return false;
+  }
+  return nothingRead == 0;
 }
 
 // ---------------------------------------------------------------------------

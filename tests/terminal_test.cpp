@@ -1344,6 +1344,32 @@ TEST(TerminalHeldStop, KeyReadErrorEndsTheWait) {
 // The key's read is held until another group has taken the foreground:
 // refused there, the read is no error, and the run takes its key once the
 // foreground is back.
+// Continued with fg while its read in the background still returns, and
+// another group takes the terminal meanwhile: the read came back without
+// a stop, so the run is no background job there; it waits for the
+// foreground without stopping, and takes its key then. The line takes two
+// reads of the terminal, the read in the background a third, and that
+// read again, restarted by fg, a fourth.
+TEST(TerminalHeldStop, ForegroundTakenWhileTheBackgroundReadReturnsIsNoStop) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{underStrace(
+      {"-P", "{terminal}", "-e", "trace=read", "-e", "inject=read:delay_exit=1000000:when=4"},
+      underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  session.tellShell(shell::background);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
+  session.tellShell(shell::foreground);
+  ASSERT_TRUE(session.waitUntilHeldInSystemCall({SYS_read, STDIN_FILENO}, 10s));
+  session.tellShell(shell::otherGroupHoldsTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  EXPECT_TRUE(session.unchangedFor(1s));
+  EXPECT_FALSE(session.isStopped());
+  ASSERT_TRUE(session.waitForHelperDone());
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
 TEST(TerminalHeldStop, KeyReadRefusedOutsideTheForegroundIsNoError) {
   if (systemCallsAreTheEmulators()) {
     GTEST_SKIP() << emulatorsSystemCalls;
