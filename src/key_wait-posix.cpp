@@ -88,20 +88,14 @@ enum class Foreground { ours, another, gone };
 
 // SIGTTOU is blocked for the whole wait, so the kernel refuses no change
 // from the background: every change asks this first. Only the run's own
-// controlling terminal has a foreground to respect: any other (ENOTTY, or
-// another session's) has none, and one that was hung up (EIO) has none at
-// all, nor a key left to give.
+// controlling terminal has a foreground to respect: any other gives
+// ENOTTY, and a pty master, which would give its slave's, is read as a
+// stream. (tcgetsid would tell the same, but qemu-user answers it with 0.)
+// One that was hung up (EIO) has no foreground at all, nor a key to give.
 Foreground whoseForeground() {
-  const pid_t terminalSession = tcgetsid(STDIN_FILENO);
-  if (terminalSession == -1) {
-    return errno == ENOTTY ? Foreground::ours : Foreground::gone;
-  }
-  if (terminalSession != getsid(0)) {
-    return Foreground::ours;
-  }
   const pid_t foreground = tcgetpgrp(STDIN_FILENO);
   if (foreground == -1) {
-    return Foreground::gone;
+    return errno == ENOTTY ? Foreground::ours : Foreground::gone;
   }
   return foreground == getpgrp() ? Foreground::ours : Foreground::another;
 }
