@@ -25,22 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace terminal;
 
-bool stoppedBy(int status, int signalNumber) {
-  return WIFSTOPPED(status) && WSTOPSIG(status) == signalNumber;
-}
-
-// The key ends the run with status 0, nothing echoed or left unread, and
-// the terminal with these settings.
-void pressKeyAndExpectTheEndWith(TerminalSession& session, const termios& settingsAtTheEnd) {
-  session.type("x");
-  const int status = session.waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
-  EXPECT_TRUE(sameSettings(session.settings(), settingsAtTheEnd));
-  EXPECT_EQ(session.unreadInput(), 0);
-}
-
 // `stty icanon` typed at a shell that left the wait's settings on.
 termios withLineEditing(termios settings) {
   settings.c_lflag |= ICANON;
@@ -93,7 +77,7 @@ TEST_P(TerminalChangeWhileStopped, IsTakenWholeOnlyAfterAStopTheRunLetsIn) {
   session.changeSettings(changed);
   session.tellShell(shell::foreground);
   ASSERT_TRUE(session.waitForSettings(keyMode));
-  pressKeyAndExpectTheEndWith(session, row.takenWhole ? changed : session.settingsAtStart());
+  pressKeyAndExpectCleanEnd(session, row.takenWhole ? changed : session.settingsAtStart());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +161,7 @@ TEST(TerminalJobControl, BackgroundAfterSigstopAndAnOutsideChangeLeavesTheTermin
   EXPECT_TRUE(sameSettings(session.settings(), withOtherEraseKey(keyMode)));
   session.tellShell(shell::foreground);
   ASSERT_TRUE(session.waitForEchoOff());
-  pressKeyAndExpectTheEndWith(session, withOtherEraseKey(session.settingsAtStart()));
+  pressKeyAndExpectCleanEnd(session, withOtherEraseKey(session.settingsAtStart()));
 }
 
 // The times the program has gone to sleep so far, as /proc counts them.
@@ -221,7 +205,7 @@ TEST_P(TerminalForegroundLook, ComesEvery200Milliseconds) {
     session.tellShell(shell::foreground);
   }
   ASSERT_TRUE(session.waitForEchoOff());
-  pressKeyAndExpectTheEndWith(session, session.settingsAtStart());
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders,
@@ -250,7 +234,7 @@ TEST(TerminalOtherForeground, UndoesTheRunsKeyModeAtTheFirstLookOnly) {
   session.tellShell(shell::otherGroupEnds);
   session.tellShell(shell::foreground);
   ASSERT_TRUE(session.waitForEchoOff());
-  pressKeyAndExpectTheEndWith(session, session.settingsAtStart());
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
 }
 
 }  // namespace

@@ -37,22 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace terminal;
 
-// One key in the wait ends the run with status 0, not echoed, nothing left
-// unread, and the settings as the terminal had them when the wait last took
-// them.
-void pressKeyAndExpectCleanEnd(TerminalSession& session,
-                               const termios& settingsAtTheEnd,
-                               const std::string& key = "x") {
-  ASSERT_TRUE(session.waitForEchoOff());
-  session.type(key);
-  const int status = session.waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(session.fullTranscript(), shownPrompt() + "5\r\n" + shownResultForFive());
-  EXPECT_TRUE(sameSettings(session.settings(), settingsAtTheEnd));
-  EXPECT_EQ(session.unreadInput(), 0);
-}
-
 // The system call that the run sleeps in while it waits for its line.
 #ifdef SYS_poll
 constexpr long lineWaitCall = SYS_poll;
@@ -65,10 +49,6 @@ constexpr long lineWaitCall = SYS_ppoll;
 bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
 constexpr char emulatorsSystemCalls[] =
     "under an emulator, /proc and strace see its own host system calls";
-
-bool stoppedBy(int status, int signalNumber) {
-  return WIFSTOPPED(status) && WSTOPSIG(status) == signalNumber;
-}
 
 TEST(Terminal, ShowsTitleAndPromptInUtf8BeforeAnythingIsTyped) {
   TerminalSession session;

@@ -18,6 +18,16 @@ std::string shownResultForFive();
 // Answers 5 and returns once the wait has taken its key mode.
 void answerFiveAndReachKeyWait(TerminalSession& session);
 
+// Whether waitpid's status is a stop by that signal.
+bool stoppedBy(int status, int signalNumber);
+
+// Once the wait is in its key mode, types the key: the run ends with
+// status 0, nothing echoed or left unread, and the terminal with these
+// settings.
+void pressKeyAndExpectCleanEnd(TerminalSession& session,
+                               const termios& settingsAtTheEnd,
+                               const std::string& key = "x");
+
 // The settings with the other of the two usual erase keys.
 termios withOtherEraseKey(termios settings);
 
