@@ -57,7 +57,6 @@ bool KeyPress::take(unsigned char byte) {
     case State::singleShift:
     case State::whole:
       state = State::whole;
-      break;
   }
   return whole();
 }
