@@ -60,7 +60,7 @@ bool StandardInputBuffer::keyByteThere() { return gptr() < egptr() || refill().c
 
 int StandardInputBuffer::sync() {
   giveBackUnread();
-  return 0;
+  return std::streambuf::sync();
 }
 
 void StandardInputBuffer::takeKey() {
