@@ -74,7 +74,7 @@ struct OwnSettings {
 // the settings really are back. Only lock-free atomics keep that order
 // for a signal handler, in the compiled program too.
 std::array<OwnSettings, 2> ownSettings{};
-std::atomic<int> currentPair{0};
+std::atomic<int> currentPair{};
 // Flags are ints: std::atomic<bool> is not lock-free on every target
 // (riscv64 with GCC 12), std::atomic<int> is.
 std::atomic<int> inKeyMode{0};
