@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
-#include <optional>
+#include <variant>
 
 #include "standard_handles.h"
 
@@ -229,19 +229,28 @@ int closeStandardOutput() {
 namespace {
 
 // ReadFile's 0 bytes on a Windows pipe are an empty message or write, no
-// end: that is ERROR_BROKEN_PIPE. A Unix pipe that wine hands over gives 0
-// bytes at its end and no pipe information.
-bool isWindowsPipe(HANDLE handle) {
-  return GetNamedPipeInfo(handle, nullptr, nullptr, nullptr, nullptr) != 0;
+// end: that is ERROR_BROKEN_PIPE. A Unix pipe that wine hands over, or a
+// handle without the right to read attributes, gives 0 bytes at its end and
+// no pipe information. Standard input stays the same handle for the run.
+bool inputIsWindowsPipe() {
+  static const bool windowsPipe =
+      GetNamedPipeInfo(GetStdHandle(STD_INPUT_HANDLE), nullptr, nullptr, nullptr, nullptr) != 0;
+  return windowsPipe;
 }
 
-// What one read gave: bytes, the end or a failure; nothing while a
-// non-blocking pipe is empty or a message is.
-std::optional<InputRead> readOnce(HANDLE input, char* bytes, std::size_t size) {
+// When the next read comes after a read that gave nothing: at once after
+// an empty message, which a blocking pipe has waited for already; after a
+// pause while a non-blocking pipe is empty.
+enum class NextRead { atOnce, afterPause };
+
+using ReadTurn = std::variant<InputRead, NextRead>;
+
+// What one read gave: bytes, the end or a failure; or nothing yet.
+ReadTurn readOnce(HANDLE input, char* bytes, std::size_t size) {
   DWORD count = 0;
   if (ReadFile(input, bytes, transferSize(size), &count, nullptr) != 0) {
-    if (count == 0 && isWindowsPipe(input)) {
-      return std::nullopt;
+    if (count == 0 && inputIsWindowsPipe()) {
+      return NextRead::atOnce;
     }
     return InputRead{count, 0};
   }
@@ -253,7 +262,7 @@ std::optional<InputRead> readOnce(HANDLE input, char* bytes, std::size_t size) {
     return InputRead{0, 0};
   }
   if (error == ERROR_NO_DATA) {
-    return std::nullopt;
+    return NextRead::afterPause;
   }
   return InputRead{0, causeOf(error)};
 }
@@ -262,16 +271,20 @@ std::optional<InputRead> readOnce(HANDLE input, char* bytes, std::size_t size) {
 
 // The handle itself, not the runtime's text mode: a byte read is a byte of
 // the file, so that what is given back lands exactly. A message longer
-// than `size` comes in several reads; a non-blocking pipe with nothing in
-// it yet is waited on, and so is one that gives empty messages.
+// than `size` comes in several reads. Empty messages are read past, each
+// as it comes; only a non-blocking pipe with nothing in it is waited on,
+// so that every turn either has blocked in the read or pauses.
 InputRead readStandardInput(char* bytes, std::size_t size) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   GrowingPause pause;
   for (;;) {
-    if (const std::optional<InputRead> read = readOnce(input, bytes, size)) {
+    const ReadTurn turn = readOnce(input, bytes, size);
+    if (const InputRead* read = std::get_if<InputRead>(&turn)) {
       return *read;
     }
-    pause.wait();
+    if (std::get<NextRead>(turn) == NextRead::afterPause) {
+      pause.wait();
+    }
   }
 }
 

@@ -127,6 +127,61 @@ INSTANTIATE_TEST_SUITE_P(
             {"AsTheKeyNonBlocking"}, "5\n", {"", "q"}, true, expected::resultRun("5", "120")}),
     caseName);
 
+// Empty messages before the line cost it no time, on a blocking pipe and on
+// a non-blocking one: queued before the run reads, sent without pause, or
+// one every 20 ms, from the prompt until the line. Each run is measured
+// against the same run without them, and ended at 10 s: each empty message
+// that waited as an empty pipe does cost up to 50 ms.
+struct EmptyMessagesBeforeTheLineCase : NamedCase<EmptyMessagesBeforeTheLineCase> {
+  std::size_t queued;
+  std::chrono::milliseconds sentFor;
+  std::chrono::milliseconds interval;
+  bool nonBlocking;
+};
+
+class EmptyMessagesBeforeTheLine : public testing::TestWithParam<EmptyMessagesBeforeTheLineCase> {
+ protected:
+  static RunSetup lineAfterThePrompt(std::chrono::milliseconds delay, bool nonBlocking) {
+    RunSetup setup;
+    setup.inputMessages = true;
+    setup.inputNonBlocking = nonBlocking;
+    setup.inputHeldOpen = 10s;
+    setup.runLimit = 10s;
+    setup.laterInput = "5\nq";
+    setup.laterInputAfterOutput = withPlatformLineEnds(expected::title() + expected::prompt());
+    setup.laterInputDelay = delay;
+    return setup;
+  }
+};
+
+TEST_P(EmptyMessagesBeforeTheLine, CostTheAnswerNoTime) {
+  const RunSetup without = lineAfterThePrompt(GetParam().sentFor, GetParam().nonBlocking);
+  RunSetup with = without;
+  with.messages.assign(GetParam().queued, "");
+  with.emptyMessagesBeforeLaterInput = GetParam().sentFor.count() > 0;
+  with.emptyMessageInterval = GetParam().interval;
+  const ProgramRun plain = runSilnia("", without);
+  const ProgramRun run = runSilnia("", with);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_TRUE(run.endedWhileInputOpen);
+  EXPECT_EQ(plain.exitStatus, 0);
+  EXPECT_LT(run.duration.count(), (plain.duration + 1s).count()) << "milliseconds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    EmptyMessagesBeforeTheLine,
+    testing::Values(EmptyMessagesBeforeTheLineCase{{"Queued"}, 400, 0ms, 0ms, false},
+                    EmptyMessagesBeforeTheLineCase{{"QueuedNonBlocking"}, 400, 0ms, 0ms, true},
+                    EmptyMessagesBeforeTheLineCase{{"SentWithoutPause"}, 0, 1s, 0ms, false},
+                    EmptyMessagesBeforeTheLineCase{
+                        {"SentWithoutPauseNonBlocking"}, 0, 1s, 0ms, true},
+                    EmptyMessagesBeforeTheLineCase{{"OneEvery20ms"}, 0, 3s, 20ms, false},
+                    EmptyMessagesBeforeTheLineCase{{"OneEvery20msNonBlocking"}, 0, 3s, 20ms, true}),
+    caseName);
+
 struct NonBlockingOutputCase : NamedCase<NonBlockingOutputCase> {
   std::string input;
   std::string output;

@@ -76,6 +76,20 @@ bool writeMessages(HANDLE inputEnd, const std::vector<std::string>& messages) {
   return wrote;
 }
 
+// Empty messages for `time`, one every `interval`; false if one was not
+// taken.
+bool writeEmptyMessages(HANDLE inputEnd,
+                        std::chrono::milliseconds time,
+                        std::chrono::milliseconds interval) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  bool wrote = true;
+  while (wrote && std::chrono::steady_clock::now() < end) {
+    wrote = writeMessage(inputEnd, "");
+    std::this_thread::sleep_for(interval);
+  }
+  return wrote;
+}
+
 // The second part of the input, if any; false if it was not fully written.
 bool writeLaterInput(const RunSetup& setup,
                      HANDLE inputEnd,
@@ -85,8 +99,28 @@ bool writeLaterInput(const RunSetup& setup,
     return true;
   }
   readOutputUntil(outputEnd, setup.laterInputAfterOutput, output);
-  std::this_thread::sleep_for(setup.laterInputDelay);
-  return writeInput(inputEnd, setup.laterInput);
+  bool wrote = true;
+  if (setup.emptyMessagesBeforeLaterInput) {
+    wrote = writeEmptyMessages(inputEnd, setup.laterInputDelay, setup.emptyMessageInterval);
+  } else {
+    std::this_thread::sleep_for(setup.laterInputDelay);
+  }
+  return writeInput(inputEnd, setup.laterInput) && wrote;
+}
+
+// Ends a run that is still going `limit` after `start`, where a limit is set.
+void endAtTheLimit(HANDLE process,
+                   std::chrono::steady_clock::time_point start,
+                   std::chrono::milliseconds limit) {
+  if (limit.count() == 0) {
+    return;
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      start + limit - std::chrono::steady_clock::now());
+  const DWORD wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+  if (WaitForSingleObject(process, wait) == WAIT_TIMEOUT) {
+    TerminateProcess(process, terminatedCode);
+  }
 }
 
 }  // namespace
@@ -222,6 +256,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
       WaitForSingleObject(process.hProcess, static_cast<DWORD>(setup.inputHeldOpen.count())) ==
           WAIT_OBJECT_0;
   CloseHandle(input.write);
+  endAtTheLimit(process.hProcess, start, setup.runLimit);
 
   // The program writes little, so reading one pipe after the other cannot
   // fill the second one.

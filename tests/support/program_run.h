@@ -51,6 +51,15 @@ struct RunSetup {
   // is an empty message.
   bool inputMessages = false;
   std::vector<std::string> messages{};
+  // Windows only: during `laterInputDelay`, empty messages instead of
+  // silence, one every `emptyMessageInterval`, or without pause where that
+  // is 0.
+  bool emptyMessagesBeforeLaterInput = false;
+  std::chrono::milliseconds emptyMessageInterval{0};
+  // Windows only: where not 0, a run still going this long after its start
+  // is ended, with the status terminatedCode (99), so that a run that
+  // waits too long fails in bounded time.
+  std::chrono::milliseconds runLimit{0};
   // Windows only: standard output a non-blocking pipe of `outputPipeSize`
   // bytes, read one byte every `outputByteInterval`; or a file, whose bytes
   // are read after the run.
