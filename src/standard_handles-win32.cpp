@@ -9,51 +9,9 @@
 #include <variant>
 
 #include "standard_handles.h"
+#include "windows_error_causes.h"
 
 namespace {
-
-struct SystemErrorCause {
-  unsigned long systemError;
-  int cause;
-};
-
-// One table for reads and writes alike: the Windows error of a failed call
-// says more than the errno that the runtime makes of it (a reader that has
-// gone comes as EINVAL, a read-only file as EBADF). A quota of the process
-// comes as ENOBUFS: a full disk quota is ERROR_DISK_FULL. A read takes
-// ERROR_NO_DATA and ERROR_BROKEN_PIPE for a wait and an end before it looks
-// here.
-constexpr SystemErrorCause systemErrorCauses[] = {
-    {ERROR_NO_DATA, EPIPE},
-    {ERROR_BROKEN_PIPE, EPIPE},
-    {ERROR_PIPE_NOT_CONNECTED, EPIPE},
-    {ERROR_PIPE_LISTENING, pipeNotOpenYet},
-    {ERROR_BAD_PIPE, pipeInBadState},
-    {ERROR_DISK_FULL, ENOSPC},
-    {ERROR_HANDLE_DISK_FULL, ENOSPC},
-    {ERROR_INVALID_HANDLE, EBADF},
-    {ERROR_ACCESS_DENIED, EACCES},
-    {ERROR_LOCK_VIOLATION, EACCES},
-    {ERROR_WRITE_PROTECT, EACCES},
-    {ERROR_NOT_ENOUGH_QUOTA, ENOBUFS},
-    {ERROR_NO_SYSTEM_RESOURCES, ENOBUFS},
-    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
-    {ERROR_OUTOFMEMORY, ENOMEM},
-    {ERROR_FILE_TOO_LARGE, EFBIG},
-    {ERROR_IO_DEVICE, EIO},
-    {ERROR_INVALID_PARAMETER, EINVAL},
-    {ERROR_OPERATION_ABORTED, EINTR},
-};
-
-// Any other error keeps its number rather than pass for another cause.
-int causeOf(DWORD systemError) {
-  for (const SystemErrorCause& known : systemErrorCauses) {
-    if (known.systemError == systemError) {
-      return known.cause;
-    }
-  }
-  return windowsErrorCause(systemError);
-}
 
 // One call never gets more than this; the loops hand over the rest.
 constexpr std::size_t largestTransfer = 1U << 30U;
@@ -98,7 +56,7 @@ void forgetWriteError() {
 
 // A failure of the runtime's own, such as a closed descriptor, carries no
 // Windows error and keeps the runtime's errno.
-int writeError() { return _doserrno != 0 ? causeOf(_doserrno) : errno; }
+int writeError() { return _doserrno != 0 ? causeOfWindowsError(_doserrno) : errno; }
 
 // The runtime's own write, so that its text mode turns each line feed into
 // CR LF; it counts the bytes of `bytes` that it took. Only for files and
@@ -185,7 +143,7 @@ OutputWritten writePipe(HANDLE pipe, const char* bytes, std::size_t count) {
     const DWORD size = fillPiece(piece, bytes, count, done, limit);
     DWORD written = 0;
     if (WriteFile(pipe, piece.data(), size, &written, nullptr) == 0) {
-      return {done.taken, causeOf(GetLastError())};
+      return {done.taken, causeOfWindowsError(GetLastError())};
     }
     for (DWORD i = 0; i < written; ++i) {
       passTextModeByte(bytes, done);
@@ -264,7 +222,7 @@ ReadTurn readOnce(HANDLE input, char* bytes, std::size_t size) {
   if (error == ERROR_NO_DATA) {
     return NextRead::afterPause;
   }
-  return InputRead{0, causeOf(error)};
+  return InputRead{0, causeOfWindowsError(error)};
 }
 
 }  // namespace

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "expected_output.h"
 #include "named_case.h"
 #include "program_run.h"
+#include "stream_failure_report.h"
+#include "windows_error_causes.h"
 #include "windows_process.h"
+#include "windows_socket.h"
 
 namespace {
 
@@ -342,5 +347,50 @@ INSTANTIATE_TEST_SUITE_P(
                                    "drugi koniec potoku nie jest jeszcze otwarty"},
                     InputErrorCase{{"Folder"}, openTemporaryFolder, "błąd systemu Windows 1"}),
     caseName);
+
+// A socket whose peer has reset the connection is named so, as on Linux.
+struct OutputErrorCase : NamedCase<OutputErrorCase> {
+  HANDLE (*open)();
+  std::string reason;  // in UTF-8
+};
+
+class OutputError : public testing::TestWithParam<OutputErrorCase> {};
+
+TEST_P(OutputError, IsNamedByItsOwnCause) {
+  const Pipe input = makePipe(true);
+  writeAndClose(input.write, "5\nq");
+  const HandlesRun run = runSilniaExeOn(input.read, GetParam().open());
+  EXPECT_EQ(run.standardError, withPlatformLineEnds(expected::lostOutputLine(GetParam().reason)));
+  EXPECT_EQ(run.exitCode, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         OutputError,
+                         testing::Values(OutputErrorCase{{"ResetSocket"},
+                                                         makeResetSocket,
+                                                         "połączenie zerwane przez drugą stronę"}),
+                         caseName);
+
+// The errors that only Winsock gives, which no test can make WriteFile
+// give, named through the same table.
+struct WindowsErrorCase : NamedCase<WindowsErrorCase> {
+  unsigned long systemError;
+  std::string reason;  // in UTF-8
+};
+
+class WindowsErrorReason : public testing::TestWithParam<WindowsErrorCase> {};
+
+TEST_P(WindowsErrorReason, NamesTheCause) {
+  std::ostringstream errors;
+  reportStreamFailures(0, {std::nullopt, causeOfWindowsError(GetParam().systemError)}, errors);
+  EXPECT_EQ(errors.str(), expected::lostOutputLine(GetParam().reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         WindowsErrorReason,
+                         testing::Values(WindowsErrorCase{{"WinsockConnectionReset"},
+                                                          WSAECONNRESET,
+                                                          "połączenie zerwane przez drugą stronę"}),
+                         caseName);
 
 }  // namespace
