@@ -196,6 +196,15 @@ bool inputIsWindowsPipe() {
   return windowsPipe;
 }
 
+// A non-blocking pipe with nothing in it, or a mailslot that nothing has
+// reached within its read timeout, which may be 0; ERROR_SEM_TIMEOUT of any
+// other handle, such as a file on a network share, is a failure.
+bool nothingThereYet(HANDLE input, DWORD error) {
+  return error == ERROR_NO_DATA ||
+         (error == ERROR_SEM_TIMEOUT &&
+          GetMailslotInfo(input, nullptr, nullptr, nullptr, nullptr) != 0);
+}
+
 // When the next read comes after a read that gave nothing: at once after
 // an empty message, which a blocking pipe has waited for already; after a
 // pause while a non-blocking pipe is empty.
@@ -219,7 +228,7 @@ ReadTurn readOnce(HANDLE input, char* bytes, std::size_t size) {
   if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
     return InputRead{0, 0};
   }
-  if (error == ERROR_NO_DATA) {
+  if (nothingThereYet(input, error)) {
     return NextRead::afterPause;
   }
   return InputRead{0, causeOfWindowsError(error)};
@@ -230,8 +239,8 @@ ReadTurn readOnce(HANDLE input, char* bytes, std::size_t size) {
 // The handle itself, not the runtime's text mode: a byte read is a byte of
 // the file, so that what is given back lands exactly. A message longer
 // than `size` comes in several reads. Empty messages are read past, each
-// as it comes; only a non-blocking pipe with nothing in it is waited on,
-// so that every turn either has blocked in the read or pauses.
+// as it comes; only a non-blocking pipe or a mailslot with nothing in it is
+// paused on, so that each turn takes a message or sleeps.
 InputRead readStandardInput(char* bytes, std::size_t size) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   GrowingPause pause;

@@ -78,14 +78,34 @@ TEST_P(NonBlockingInput, WaitsForTheLineAndTheKey) {
   EXPECT_EQ(run.inputLeft, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases,
-    NonBlockingInput,
-    testing::Values(
-        NonBlockingInputCase{{"LateLine"}, "", "5\nq", expected::title() + expected::prompt()},
-        NonBlockingInputCase{{"LateKey"}, "5\n", "q", expected::resultRun("5", "120")},
-        NonBlockingInputCase{{"LateCrLfKey"}, "5\r\n", "\r\n", expected::resultRun("5", "120")}),
-    caseName);
+std::vector<NonBlockingInputCase> lateInputCases() {
+  return {NonBlockingInputCase{{"LateLine"}, "", "5\nq", expected::title() + expected::prompt()},
+          NonBlockingInputCase{{"LateKey"}, "5\n", "q", expected::resultRun("5", "120")},
+          NonBlockingInputCase{{"LateCrLfKey"}, "5\r\n", "\r\n", expected::resultRun("5", "120")}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NonBlockingInput, testing::ValuesIn(lateInputCases()), caseName);
+
+// A mailslot whose read timeout is 0 finds nothing at once while no
+// message is there, and is waited on as a non-blocking pipe is.
+class MailslotInput : public testing::TestWithParam<NonBlockingInputCase> {};
+
+TEST_P(MailslotInput, WaitsForTheLineAndTheKey) {
+  RunSetup setup;
+  setup.inputMailslot = true;
+  setup.inputHeldOpen = 10s;
+  setup.laterInput = GetParam().laterInput;
+  setup.laterInputDelay = 300ms;
+  setup.laterInputAfterOutput = withPlatformLineEnds(GetParam().laterInputAfterOutput);
+  const ProgramRun run = runSilnia(GetParam().input, setup);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_TRUE(run.endedWhileInputOpen);
+  EXPECT_EQ(run.inputLeft, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MailslotInput, testing::ValuesIn(lateInputCases()), caseName);
 
 // An empty message is no end of the input, and no key: the line and the key
 // are read on from the messages after it.

@@ -160,6 +160,9 @@ ReadOnlyFile openReadOnlyFile() {
 }
 
 Pipe makeInputPipe(const RunSetup& setup) {
+  if (setup.inputMailslot) {
+    return makeMailslot();
+  }
   const Pipe input = setup.inputMessages ? makeMessagePipe() : makePipe(true);
   if (setup.inputNonBlocking) {
     makeNonBlocking(input.read);

@@ -51,6 +51,9 @@ struct RunSetup {
   // is an empty message.
   bool inputMessages = false;
   std::vector<std::string> messages{};
+  // Windows only: standard input a mailslot whose read timeout is 0, each
+  // part of the input one message.
+  bool inputMailslot = false;
   // Windows only: during `laterInputDelay`, empty messages instead of
   // silence, one every `emptyMessageInterval`, or without pause where that
   // is 0.

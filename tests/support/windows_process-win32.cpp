@@ -35,11 +35,14 @@ void setPipeMode(HANDLE end, DWORD mode) {
 
 namespace {
 
-std::string uniquePipeName() {
+// A name of this process's own under `folder`, such as \\.\pipe\.
+std::string uniqueName(const std::string& folder) {
   static int made = 0;
-  return R"(\\.\pipe\silnia-test-)" + std::to_string(GetCurrentProcessId()) + "-" +
+  return folder + "silnia-test-" + std::to_string(GetCurrentProcessId()) + "-" +
          std::to_string(++made);
 }
+
+std::string uniquePipeName() { return uniqueName(R"(\\.\pipe\)"); }
 
 }  // namespace
 
@@ -75,6 +78,24 @@ Pipe makeMessagePipe() {
   }
   setPipeMode(pipe.read, PIPE_READMODE_MESSAGE);
   return pipe;
+}
+
+Pipe makeMailslot() {
+  const std::string name = uniqueName(R"(\\.\mailslot\)");
+  Pipe mailslot;
+  mailslot.read = CreateMailslotA(name.c_str(), 0, 0, nullptr);
+  // Set apart: wine makes no mailslot inheritable by its security attributes.
+  if (mailslot.read == INVALID_HANDLE_VALUE ||
+      SetHandleInformation(mailslot.read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) == 0) {
+    throw std::runtime_error("cannot create an inheritable mailslot");
+  }
+  mailslot.write =
+      CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (mailslot.write == INVALID_HANDLE_VALUE) {
+    CloseHandle(mailslot.read);
+    throw std::runtime_error("cannot open a mailslot");
+  }
+  return mailslot;
 }
 
 Pipe makeOutboundPipe(DWORD size, bool nonBlocking) {

@@ -19,6 +19,11 @@ Pipe makePipe(bool childReads, DWORD size = 0);
 // message mode: each write is one message.
 Pipe makeMessagePipe();
 
+// A mailslot for the child to read, with a read timeout of 0, so that a
+// read finds nothing at once while no message is there: `read` its own
+// end, inheritable, `write` a client's.
+Pipe makeMailslot();
+
 // An outbound byte-mode named pipe of `size` bytes: `write` its server end,
 // for the child, with write access alone, non-blocking where asked; `read`
 // the client end.
