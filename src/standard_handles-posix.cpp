@@ -52,14 +52,22 @@ int waitUntilWritable(int descriptor) {
   return (output.revents & (POLLHUP | POLLERR)) == 0 ? 0 : EAGAIN;
 }
 
+// Whether the descriptor is open, for `access` alone (O_RDONLY, O_WRONLY).
+bool openOnlyFor(int descriptor, int access) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) == access;
+}
+
 // A write to a descriptor opened for reading alone fails as one to a closed
 // descriptor does; its flags tell the two apart.
 int causeOfFailedWrite(int descriptor, int error) {
-  if (error != EBADF) {
-    return error;
-  }
-  const int flags = fcntl(descriptor, F_GETFL);
-  return flags != -1 && (flags & O_ACCMODE) == O_RDONLY ? outputOpenForReadingOnly : error;
+  return error == EBADF && openOnlyFor(descriptor, O_RDONLY) ? outputOpenForReadingOnly : error;
+}
+
+// The same for a read of standard input opened for writing alone, as after
+// 0>/dev/null, or under nohup started from a terminal.
+int causeOfFailedRead(int error) {
+  return error == EBADF && openOnlyFor(STDIN_FILENO, O_WRONLY) ? inputOpenForWritingOnly : error;
 }
 
 // The program's own buffer, not stdio's: glibc drops what is left of its
@@ -127,8 +135,11 @@ InputRead readStandardInput(char* bytes, std::size_t size) {
       return {static_cast<std::size_t>(count), 0};
     }
     const bool notReadyYet = errno == EAGAIN || errno == EWOULDBLOCK;
-    if ((notReadyYet && !waitUntilReadable()) || (!notReadyYet && errno != EINTR)) {
+    if (notReadyYet && !waitUntilReadable()) {
       return {0, errno};
+    }
+    if (!notReadyYet && errno != EINTR) {
+      return {0, causeOfFailedRead(errno)};
     }
   }
 }

@@ -205,6 +205,14 @@ bool nothingThereYet(HANDLE input, DWORD error) {
           GetMailslotInfo(input, nullptr, nullptr, nullptr, nullptr) != 0);
 }
 
+// A console's output handle, such as CONOUT$, is open for writing alone,
+// as a write-only descriptor is on POSIX, whatever error its read gives.
+int causeOfFailedRead(HANDLE input, DWORD error) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  return GetConsoleScreenBufferInfo(input, &screen) != 0 ? inputOpenForWritingOnly
+                                                         : causeOfWindowsError(error);
+}
+
 // When the next read comes after a read that gave nothing: at once after
 // an empty message, which a blocking pipe has waited for already; after a
 // pause while a non-blocking pipe is empty.
@@ -231,7 +239,7 @@ ReadTurn readOnce(HANDLE input, char* bytes, std::size_t size) {
   if (nothingThereYet(input, error)) {
     return NextRead::afterPause;
   }
-  return InputRead{0, causeOfWindowsError(error)};
+  return InputRead{0, causeOfFailedRead(input, error)};
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr PolishReason polishReasons[] = {
     {ENOSPC, texts::noSpaceLeft},
     {EPIPE, texts::brokenPipe},
     {outputOpenForReadingOnly, texts::outputOpenForReadingOnly},
+    {inputOpenForWritingOnly, texts::inputOpenForWritingOnly},
     {EIO, texts::inputOutputError},
     {EFBIG, texts::fileTooLarge},
 #ifdef EDQUOT

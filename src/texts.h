@@ -60,6 +60,9 @@ inline constexpr char inputClosed[] =
 inline constexpr char outputOpenForReadingOnly[] =
     "standardowe wyj\x98"
     "cie jest otwarte tylko do odczytu";
+inline constexpr char inputOpenForWritingOnly[] =
+    "standardowe wej\x98"
+    "cie jest otwarte tylko do zapisu";
 inline constexpr char inputOutputError[] =
     "b\x88\xA5"
     "d wej\x98"

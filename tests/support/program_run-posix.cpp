@@ -247,6 +247,45 @@ std::vector<char*> execArguments(std::vector<std::string>& arguments) {
   return pointers;
 }
 
+// A pseudo-terminal that nobody types on: the slave for the child, the
+// master kept open by the test until the run has ended.
+struct QuietTerminal {
+  int master = -1;
+  int slave = -1;
+};
+
+QuietTerminal openQuietTerminal() {
+  QuietTerminal terminal;
+  terminal.master = posix_openpt(O_RDWR | O_NOCTTY);
+  const char* name =
+      terminal.master >= 0 && grantpt(terminal.master) == 0 && unlockpt(terminal.master) == 0
+          ? ptsname(terminal.master)
+          : nullptr;
+  terminal.slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+  if (terminal.slave < 0) {
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  }
+  return terminal;
+}
+
+// In the child, between fork and exec: the standard input that the setup
+// asks for in place of the pipe or file.
+void replaceInput(const RunSetup& setup, const QuietTerminal& terminal) {
+  if (setup.inputClosed) {
+    close(STDIN_FILENO);
+  }
+  if (setup.inputWriteOnly) {
+    const int writeOnly = open("/dev/null", O_WRONLY);
+    dup2(writeOnly, STDIN_FILENO);
+    close(writeOnly);
+  }
+  if (terminal.slave >= 0) {
+    dup2(terminal.slave, STDIN_FILENO);
+    close(terminal.slave);
+    close(terminal.master);
+  }
+}
+
 // Standard input from `inputFile` where it is open, from a pipe of
 // `standardInput` otherwise; `inputPath` names that file, for strace.
 ProgramRun runOn(const std::string& standardInput,
@@ -277,13 +316,13 @@ ProgramRun runOn(const std::string& standardInput,
   const TemporaryFile outputFile = outputIsFile ? makeTemporaryFile() : TemporaryFile{};
   std::vector<std::string> straceCall = straceArguments(setup, program, outputFile.path, inputPath);
   std::vector<char*> strace = straceCall.empty() ? std::vector<char*>{} : execArguments(straceCall);
+  const QuietTerminal terminal =
+      setup.underNohupFromATerminal ? openQuietTerminal() : QuietTerminal{};
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     dup2(inputFile >= 0 ? inputFile : input[0], STDIN_FILENO);
-    if (setup.inputClosed) {
-      close(STDIN_FILENO);
-    }
+    replaceInput(setup, terminal);
     if (setup.inputNonBlocking) {
       fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     }
@@ -305,6 +344,8 @@ ProgramRun runOn(const std::string& standardInput,
           std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
       setenv("ASAN_OPTIONS", withoutLeakCheck.c_str(), 1);
       execvp("strace", strace.data());
+    } else if (setup.underNohupFromATerminal) {
+      execlp("nohup", "nohup", program.c_str(), static_cast<char*>(nullptr));
     } else {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     }
@@ -314,6 +355,9 @@ ProgramRun runOn(const std::string& standardInput,
   // the pipe can be read after it has ended.
   close(output[1]);
   close(error[1]);
+  if (terminal.slave >= 0) {
+    close(terminal.slave);
+  }
   std::signal(SIGPIPE, SIG_IGN);
   std::this_thread::sleep_for(setup.inputDelay);
   const ssize_t written = write(input[1], standardInput.data(), standardInput.size());
@@ -338,6 +382,9 @@ ProgramRun runOn(const std::string& standardInput,
     waitpid(child, &status, 0);
   }
   collect({{input[0], &run.inputLeft}});
+  if (terminal.master >= 0) {
+    close(terminal.master);
+  }
   run.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   if (outputFile.descriptor >= 0) {

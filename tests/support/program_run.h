@@ -91,6 +91,13 @@ struct RunSetup {
   std::vector<std::string> injections{};
   // Whether the program starts without standard input, as after <&-.
   bool inputClosed = false;
+  // Whether standard input is the null device opened for writing alone, as
+  // after 0>/dev/null (POSIX only).
+  bool inputWriteOnly = false;
+  // Whether the program runs under nohup, with standard input a terminal
+  // that nobody types on, as when nohup is started from a shell on a
+  // terminal (POSIX only).
+  bool underNohupFromATerminal = false;
 };
 
 struct ProgramRun {

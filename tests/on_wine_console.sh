@@ -1,11 +1,13 @@
 #!/bin/sh
-# The console output mode after a run of silnia.exe on a wine console.
+# Runs a probe of silnia.exe on a wine console and checks what it found.
 # Wine gives a program a console only on a terminal, so the probe runs
-# inside a detached tmux session. Usage: console_mode_on_wine_console.sh PROBE
+# inside a detached tmux session; it writes its finding, one line, to the
+# file named by its argument. Usage: on_wine_console.sh PROBE WANTED
 # It may skip where tmux or a wine console is missing, but not under CI=true:
-# it is the one check of the console mode.
+# only there can the program be seen on a console.
 set -u
 probe=$1
+wanted=$2
 startWine=$(cd "$(dirname "$0")/../cmake" && pwd)/wine.sh
 skipStatus=77
 
@@ -25,10 +27,12 @@ fi
 work=$(mktemp -d)
 socket="silnia-console-$$"
 trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-windowsResult="Z:$(printf '%s' "$work/mode.txt" | tr / '\\')"
+windowsResult="Z:$(printf '%s' "$work/finding.txt" | tr / '\\')"
 
+# Wine's settings go along on the command line, so that the probe runs in
+# the wine prefix of the other tests whatever environment tmux keeps.
 TERM=xterm tmux -L "$socket" new-session -d -x 100 -y 30 \
-  "WINEDEBUG=-all sh '$startWine' '$probe' '$windowsResult'; echo \$? > '$work/status'; sleep 1"
+  "WINEDEBUG=-all ${WINEPREFIX:+WINEPREFIX='$WINEPREFIX'} sh '$startWine' '$probe' '$windowsResult'; echo \$? > '$work/status'; sleep 1"
 
 # Half-second steps for 45 s: less than ctest's 60 s, so that a slow wine
 # start ends here, with the trap that removes the tmux server.
@@ -45,9 +49,9 @@ case "$status" in
   *) echo "FAILED: the probe ended with status $status"; exit 1 ;;
 esac
 
-mode=$(tr -d '\r\n' < "$work/mode.txt")
-if [ "$mode" != 5 ]; then
-  echo "FAILED: console output mode after the run is $mode, expected 5"
+found=$(tr -d '\r\n' < "$work/finding.txt")
+if [ "$found" != "$wanted" ]; then
+  echo "FAILED: the probe found '$found', expected '$wanted'"
   exit 1
 fi
-echo "console output mode after the run: $mode"
+echo "the probe found: $found"
