@@ -26,7 +26,7 @@ clang-format --dry-run -Werror $sources
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
 windowsSources=$(git ls-files 'src/*-win32.cpp' 'tests/*-win32.cpp' 'tests/console_mode_probe.cpp' \
   'tests/console_output_as_input_probe.cpp' 'tests/windows_version_test.cpp' \
-  'tests/windows_pipe_test.cpp')
+  'tests/windows_pipe_test.cpp' 'tests/windows_idle_wait_test.cpp')
 nativeSources=$(git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v -x -F "$windowsSources")
 echo "clang-tidy: $(echo "$nativeSources" | wc -l) native files"
 tidy -p build/default $nativeSources

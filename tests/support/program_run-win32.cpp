@@ -215,6 +215,37 @@ std::string readOutputFile(HANDLE file) {
   return readAll(file);
 }
 
+std::chrono::microseconds cpuTimeOf(FILETIME kernel, FILETIME user) {
+  const auto ticks = [](FILETIME time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32U) | time.dwLowDateTime;
+  };
+  // FILETIME counts 100 ns.
+  return std::chrono::microseconds((ticks(kernel) + ticks(user)) / 10);
+}
+
+bool underWine() {
+  HMODULE system = GetModuleHandleA("ntdll.dll");
+  return system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
+// The CPU time of a run that has ended. Wine (8.0) answers GetProcessTimes
+// for another process with the caller's own times, but reads the times of
+// a thread from the system: there it is the time of the run's main thread,
+// where all of silnia.exe's work is done.
+std::chrono::microseconds cpuTimeOfRun(const PROCESS_INFORMATION& process) {
+  FILETIME created{};
+  FILETIME ended{};
+  FILETIME kernel{};
+  FILETIME user{};
+  const BOOL got = underWine()
+                       ? GetThreadTimes(process.hThread, &created, &ended, &kernel, &user)
+                       : GetProcessTimes(process.hProcess, &created, &ended, &kernel, &user);
+  if (got == 0) {
+    throw std::runtime_error("cannot read the run's CPU time");
+  }
+  return cpuTimeOf(kernel, user);
+}
+
 // Standard input from `inputFile` where it is given, from a pipe of
 // `standardInput` otherwise.
 ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE inputFile) {
@@ -268,6 +299,7 @@ ProgramRun runOn(const std::string& standardInput, const RunSetup& setup, HANDLE
   }
   run.standardError = readLate(error.read, setup.errorReadDelay, setup.errorByteInterval);
   WaitForSingleObject(process.hProcess, INFINITE);
+  run.cpuTime = cpuTimeOfRun(process);
   run.inputLeft = readAll(input.read);
   CloseHandle(input.read);
   if (readOnly.handle != nullptr) {

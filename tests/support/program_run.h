@@ -105,6 +105,8 @@ struct ProgramRun {
   std::string standardError;
   int exitStatus = -1;  // 128 + the signal for a program a signal ended
   std::chrono::milliseconds duration{0};
+  // The CPU time that the run used, user and kernel (Windows only).
+  std::chrono::microseconds cpuTime{0};
   bool endedWhileInputOpen = false;
   // What the program left unread in its input pipe or file, for a next
   // reader.
