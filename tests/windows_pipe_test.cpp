@@ -152,6 +152,52 @@ INSTANTIATE_TEST_SUITE_P(
             {"AsTheKeyNonBlocking"}, "5\n", {"", "q"}, true, expected::resultRun("5", "120")}),
     caseName);
 
+// A handle that cannot be asked about its pipe, here one without the right
+// to read attributes, cannot tell an empty message from the end: there its
+// 0 bytes end the input, and the line ends at the empty message.
+TEST(EmptyMessageOnAnUnqueriableHandle, EndsTheLine) {
+  RunSetup setup;
+  setup.inputMessages = true;
+  setup.messages = {"", "2\n", "q"};
+  setup.inputWithoutReadAttributes = true;
+  setup.inputHeldOpen = 10s;
+  const ProgramRun run = runSilnia("1", setup);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(expected::resultRun("1", "1")));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_TRUE(run.endedWhileInputOpen);
+}
+
+// Each read of a message pipe takes one message at most, so each run on a
+// shared one takes its own answer and key; a byte pipe gives the first
+// run all that is there, and the next one finds the end.
+struct SharedPipeCase : NamedCase<SharedPipeCase> {
+  bool messageMode;
+  std::string secondOutput;
+  int secondStatus;
+};
+
+class SharedPipe : public testing::TestWithParam<SharedPipeCase> {};
+
+TEST_P(SharedPipe, FeedsTheRunsInTurn) {
+  const std::vector<ProgramRun> runs =
+      runSilniaInTurnOnOnePipe({"5\r\n\r\n", "7\r\n\r\n"}, 2, GetParam().messageMode);
+  EXPECT_EQ(runs[0].standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
+  EXPECT_EQ(runs[0].exitStatus, 0);
+  EXPECT_EQ(runs[1].standardOutput, withPlatformLineEnds(GetParam().secondOutput));
+  EXPECT_EQ(runs[1].exitStatus, GetParam().secondStatus);
+  EXPECT_EQ(runs[0].standardError + runs[1].standardError, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    SharedPipe,
+    testing::Values(
+        SharedPipeCase{
+            {"MessageModeGivesEachRunItsOwn"}, true, expected::resultRun("7", "5040"), 0},
+        SharedPipeCase{{"ByteModeFeedsOnlyTheFirst"}, false, expected::invalidInputRun(), 1}),
+    caseName);
+
 // Empty messages before the line cost it no time, on a blocking pipe and on
 // a non-blocking one: queued before the run reads, sent without pause, or
 // one every 20 ms, from the prompt until the line. Each run is measured

@@ -163,9 +163,12 @@ Pipe makeInputPipe(const RunSetup& setup) {
   if (setup.inputMailslot) {
     return makeMailslot();
   }
-  const Pipe input = setup.inputMessages ? makeMessagePipe() : makePipe(true);
+  Pipe input = setup.inputMessages ? makeMessagePipe() : makePipe(true);
   if (setup.inputNonBlocking) {
     makeNonBlocking(input.read);
+  }
+  if (setup.inputWithoutReadAttributes) {
+    input.read = readDataOnlyDuplicate(input.read);
   }
   return input;
 }
@@ -349,6 +352,24 @@ std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents
     done.push_back(runOn("", RunSetup{}, file));
   }
   CloseHandle(file);
+  return done;
+}
+
+std::vector<ProgramRun> runSilniaInTurnOnOnePipe(const std::vector<std::string>& writes,
+                                                 int runs,
+                                                 bool messageMode) {
+  const Pipe pipe = messageMode ? makeMessagePipe() : makePipe(true);
+  const bool written = writeMessages(pipe.write, writes);
+  CloseHandle(pipe.write);
+  std::vector<ProgramRun> done;
+  done.reserve(static_cast<std::size_t>(runs));
+  for (int run = 0; run < runs; ++run) {
+    done.push_back(runOn("", RunSetup{}, pipe.read));
+  }
+  CloseHandle(pipe.read);
+  if (!written) {
+    done.front().standardError += "[test: input not fully written]";
+  }
   return done;
 }
 

@@ -54,6 +54,9 @@ struct RunSetup {
   // Windows only: standard input a mailslot whose read timeout is 0, each
   // part of the input one message.
   bool inputMailslot = false;
+  // Windows only: the child's end of that message pipe has the rights to
+  // read data and to wait alone, so that it cannot be asked about its pipe.
+  bool inputWithoutReadAttributes = false;
   // Windows only: during `laterInputDelay`, empty messages instead of
   // silence, one every `emptyMessageInterval`, or without pause where that
   // is 0.
@@ -129,6 +132,13 @@ ProgramRun runSilniaOnPath(const std::string& path);
 // Runs that program `runs` times in a row on one open file of the contents,
 // as { silnia; silnia; } <file does.
 std::vector<ProgramRun> runSilniaInTurnOnOneFile(const std::string& fileContents, int runs);
+
+// Runs that program `runs` times in a row on one pipe, in message mode or
+// in byte mode, whose writer has written `writes`, each one message in
+// message mode, and closed it before the first run (Windows only).
+std::vector<ProgramRun> runSilniaInTurnOnOnePipe(const std::vector<std::string>& writes,
+                                                 int runs,
+                                                 bool messageMode);
 
 // Whether test runs on this platform can give the program such an output.
 bool canSetUp(StandardOutput output);

@@ -123,15 +123,25 @@ Pipe makeOutboundPipe(DWORD size, bool nonBlocking) {
   return pipe;
 }
 
-HANDLE writeOnlyDuplicate(HANDLE end) {
+namespace {
+
+HANDLE duplicateWithAccess(HANDLE end, DWORD access) {
   HANDLE duplicate = nullptr;
-  const BOOL made = DuplicateHandle(
-      GetCurrentProcess(), end, GetCurrentProcess(), &duplicate, GENERIC_WRITE, TRUE, 0);
+  const BOOL made =
+      DuplicateHandle(GetCurrentProcess(), end, GetCurrentProcess(), &duplicate, access, TRUE, 0);
   CloseHandle(end);
   if (made == 0) {
     throw std::runtime_error("cannot duplicate a pipe end");
   }
   return duplicate;
+}
+
+}  // namespace
+
+HANDLE writeOnlyDuplicate(HANDLE end) { return duplicateWithAccess(end, GENERIC_WRITE); }
+
+HANDLE readDataOnlyDuplicate(HANDLE end) {
+  return duplicateWithAccess(end, FILE_READ_DATA | SYNCHRONIZE);
 }
 
 HANDLE makeListeningPipe() {

@@ -33,6 +33,11 @@ Pipe makeOutboundPipe(DWORD size, bool nonBlocking);
 // the end itself is closed.
 HANDLE writeOnlyDuplicate(HANDLE end);
 
+// An inheritable duplicate of a pipe end with the rights to read data and
+// to wait alone, which refuses every question about its pipe; the end
+// itself is closed.
+HANDLE readDataOnlyDuplicate(HANDLE end);
+
 // The server end of an inbound named pipe that nobody has opened yet, for
 // the child to read.
 HANDLE makeListeningPipe();
