@@ -152,6 +152,30 @@ INSTANTIATE_TEST_SUITE_P(
             {"AsTheKeyNonBlocking"}, "5\n", {"", "q"}, true, expected::resultRun("5", "120")}),
     caseName);
 
+// The writer's close after an empty message still ends the input, on a
+// blocking pipe and on a non-blocking one: the line is whole, and the key
+// wait ends. A run that waited on is ended at 10 s.
+class EmptyMessageThenTheWritersClose : public testing::TestWithParam<bool> {};
+
+TEST_P(EmptyMessageThenTheWritersClose, EndsTheInput) {
+  RunSetup setup;
+  setup.inputMessages = true;
+  setup.messages = {""};
+  setup.inputNonBlocking = GetParam();
+  setup.runLimit = 10s;
+  const ProgramRun run = runSilnia("5", setup);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, withPlatformLineEnds(expected::resultRun("5", "120")));
+  EXPECT_EQ(run.standardError, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes,
+                         EmptyMessageThenTheWritersClose,
+                         testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& mode) {
+                           return mode.param ? "NonBlocking" : "Blocking";
+                         });
+
 // A handle that cannot be asked about its pipe, here one without the right
 // to read attributes, cannot tell an empty message from the end: there its
 // 0 bytes end the input, and the line ends at the empty message.
