@@ -84,6 +84,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // it too.
 std::atomic<int> settingsTaken{0};
 
+// A flag holds 1 when set and 0 when not.
+bool isSet(const std::atomic<int>& flag) { return flag.load() == 1; }
+
 enum class Foreground { ours, another, gone };
 
 // SIGTTOU is blocked for the whole wait, so the kernel refuses no change
@@ -109,13 +112,13 @@ bool ownsForeground() { return whoseForeground() == Foreground::ours; }
 // the run's exact key mode found again in its own foreground was put there
 // by a program that had saved it, and is undone as well.
 void giveSettingsBack(int when) {
-  const bool keyModeEntered = inKeyMode.load() != 0;
+  const bool keyModeEntered = isSet(inKeyMode);
   const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
   termios now{};
   const bool found = tcgetattr(STDIN_FILENO, &now) == 0;
   const bool stillKeyMode = found && sameSettings(now, own.keyMode);
   const bool inForeground = ownsForeground();
-  if (!keyModeEntered && !(settingsTaken.load() != 0 && stillKeyMode && inForeground)) {
+  if (!keyModeEntered && !(isSet(settingsTaken) && stillKeyMode && inForeground)) {
     return;
   }
   if (!inForeground) {
@@ -133,11 +136,11 @@ void giveSettingsBack(int when) {
 
 // What key mode, entered now over `now`, is to give back at the end.
 termios settingsToGiveBackFor(const termios& now) {
-  if (settingsTaken.load() == 0) {
+  if (!isSet(settingsTaken)) {
     return now;
   }
   const OwnSettings& own = ownSettings[static_cast<std::size_t>(currentPair.load())];
-  if (inKeyMode.load() != 0) {
+  if (isSet(inKeyMode)) {
     // Someone changed the terminal while it held key mode: an outside
     // stty, a stop the run cannot see, a program that put back what it
     // found.
@@ -157,7 +160,7 @@ void enterKeyMode() {
   }
   const int pair = currentPair.load();
   const int wasInKeyMode = inKeyMode.load();
-  if (wasInKeyMode != 0 && sameSettings(now, ownSettings[static_cast<std::size_t>(pair)].keyMode)) {
+  if (wasInKeyMode == 1 && sameSettings(now, ownSettings[static_cast<std::size_t>(pair)].keyMode)) {
     return;
   }
   const int nextPair = 1 - pair;
@@ -614,7 +617,7 @@ class KeyWaitLoop {
   // nobody would continue it for. Either way the settings go back first.
   void outsideTheForeground() {
     giveSettingsBack(TCSANOW);
-    if (continued != 0) {
+    if (continued == 1) {
       if (stopAsABackgroundReader(signals.handledStops())) {
         return;
       }
