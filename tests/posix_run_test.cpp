@@ -2,8 +2,9 @@
 // for the key also after a very long line and where standard input was
 // left non-blocking (the plain rows run on both platforms, in
 // end_to_end_test.cpp); SIGPIPE at its
-// default action ends a run whose reader has gone; and runs under the
-// shell, where the system's calls fail on the way or a run is killed.
+// default action ends a run whose reader has gone; runs under the shell,
+// where the system's calls fail on the way or a run is killed; and two runs
+// that share a large answers file, also on 32-bit systems.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,7 +127,7 @@ ShellRun runUnderShell(const std::string& script, const std::string& input) {
 }
 
 struct ShellCase : NamedCase<ShellCase> {
-  const char* script;
+  std::string script;
   std::string input;
   std::string output;
   int status;
@@ -199,6 +200,53 @@ INSTANTIATE_TEST_SUITE_P(
                   expected::resultRun("5", "120") + "7\n",
                   0,
                   0ms}),
+    caseName);
+
+// The answers copied to `offset` of the same file, a sparse one, and both
+// runs started there, as dd leaves the shared position.
+std::string twoRunsOnAnswersAt(const std::string& offset) {
+  return R"(dd if="$1" of="$1" seek=)" + offset +
+         R"( oflag=seek_bytes conv=notrunc 2>/dev/null && { dd skip=)" + offset +
+         R"( iflag=skip_bytes count=0 2>/dev/null && "$0" && "$0"; } <"$1")";
+}
+
+// Each run gives back what it read past its key, so the next one finds its
+// own answer: where the file is 2 GiB or more, where the answers lie past
+// 2^31 or 2^32, and where the file is dated past January 2038, all beyond
+// what 32-bit offsets and times hold.
+std::string twoAnswers() { return "5\n\n7\n\n"; }
+std::string twoResults() {
+  return expected::resultRun("5", "120") + expected::resultRun("7", "5040");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LargeFiles,
+    UnderShell,
+    testing::Values(ShellCase{{"AnswersAtTheStartOfAThreeGibFile"},
+                              "truncate -s 3G \"$1\" && { \"$0\" && \"$0\"; } <\"$1\"",
+                              twoAnswers(),
+                              twoResults(),
+                              0,
+                              0ms},
+                    ShellCase{{"AnswersPastTwoGib"},
+                              twoRunsOnAnswersAt("2147483652"),
+                              twoAnswers(),
+                              twoResults(),
+                              0,
+                              0ms},
+                    ShellCase{{"AnswersPastFourGib"},
+                              twoRunsOnAnswersAt("4294967300"),
+                              twoAnswers(),
+                              twoResults(),
+                              0,
+                              0ms},
+                    ShellCase{
+                        {"FileDatedPast2038"},
+                        "touch -d 2040-01-01T00:00:00Z \"$1\" && { \"$0\" && \"$0\"; } <\"$1\"",
+                        twoAnswers(),
+                        twoResults(),
+                        0,
+                        0ms}),
     caseName);
 
 }  // namespace
