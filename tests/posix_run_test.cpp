@@ -132,6 +132,7 @@ struct ShellCase : NamedCase<ShellCase> {
   std::string output;
   int status;
   std::chrono::milliseconds atLeast;
+  std::chrono::milliseconds atMost = 60s;
 };
 
 class UnderShell : public testing::TestWithParam<ShellCase> {};
@@ -141,15 +142,16 @@ TEST_P(UnderShell, WritesExactOutputAndStatus) {
   EXPECT_EQ(run.output, GetParam().output);
   EXPECT_EQ(run.status, GetParam().status);
   EXPECT_GE(run.duration, GetParam().atLeast);
+  EXPECT_LE(run.duration, GetParam().atMost);
 }
 
 // strace fails a call of the program's own on the way: -P picks the reads
 // of the input file. The program's poll reaches the system as poll or as
 // ppoll, which aarch64 and qemu-user make instead. Under qemu-user strace
 // sees qemu's host calls; those on the input file are the program's own.
-// An injected EINTR does not shorten the sleep: the call is skipped and its
-// remaining time is the whole wait again. What cat then prints shows where
-// the run left the file.
+// An injected EINTR, which leaves the remaining time unfilled, neither
+// shortens nor lengthens the sleep, at its start or 4 s into it. What cat
+// then prints shows where the run left the file.
 INSTANTIATE_TEST_SUITE_P(
     Cases,
     UnderShell,
@@ -166,7 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "abc\n",
                   expected::invalidInputRun(),
                   1,
-                  6000ms},
+                  6000ms,
+                  9000ms},
+        ShellCase{{"SleepInterruptedLate"},
+                  "strace -o /dev/null -e trace=clock_nanosleep "
+                  "-e inject=clock_nanosleep:error=EINTR:delay_enter=4000000:when=1 \"$0\" <\"$1\"",
+                  "abc\n",
+                  expected::invalidInputRun(),
+                  1,
+                  6000ms,
+                  9000ms},
         // The LF of a CR LF key that a pipe brings in a write of its own,
         // well within the key's 50 ms tail, is the key's too: cat must
         // not see it. What comes long after the run is cat's.
