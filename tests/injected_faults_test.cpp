@@ -161,8 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {"poll,ppoll:error=EINTR:delay_exit=100000:when=1"},
                       true,
                       "\n"},
-        PipeFaultCase{
-            {"PipeWhoseSeekSeemsToWork"}, "5\nk7\n", "", {"lseek:retval=0"}, true, "", true}),
+        PipeFaultCase{{"PipeWhoseSeekSeemsToWork"},
+                      "5\nk7\n",
+                      "",
+                      {"lseek,?_llseek:retval=0"},
+                      true,
+                      "",
+                      true}),
     caseName);
 
 TEST(ClosedInput, IsNamedAsTheInputsOwn) {
