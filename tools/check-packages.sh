@@ -57,6 +57,12 @@ for field in "Package: silnia" "Version: $version" "Architecture: amd64" "Sectio
   dpkg-deb -f "$deb" | grep -q -x -F "$field" || fail "control field '$field'"
 done
 dpkg-deb -f "$deb" Description | sed -n '2p' | grep -q . || fail "no long description"
+# No configuration files and no scripts: apt-get remove leaves nothing
+# for a purge, as README says.
+mkdir "$work/control"
+dpkg-deb -e "$deb" "$work/control"
+sameText "Debian control files" "control
+md5sums" "$(cd "$work/control" && ls | LC_ALL=C sort)"
 
 dpkg-deb -x "$deb" "$work/deb"
 for page in man1/silnia.1.gz pl/man1/silnia.1.gz; do
