@@ -1,13 +1,13 @@
 #include "stream_failure_report.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "exit_status.h"
 #include "stream_causes.h"
+#include "system_error_words.h"
 #include "texts.h"
 
 namespace {
@@ -57,10 +57,7 @@ std::string reasonFor(int error) {
       return reason.words;
     }
   }
-  if (const std::optional<unsigned long> systemError = windowsErrorOf(error)) {
-    return texts::windowsErrorReason + std::to_string(*systemError);
-  }
-  return std::strerror(error);
+  return systemErrorWords(error);
 }
 
 struct StreamWords {

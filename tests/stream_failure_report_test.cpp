@@ -182,21 +182,6 @@ std::vector<EndingCase> endings() {
        false,
        2,
        expected::lostOutputLine("nieprawidłowy stan potoku")},
-      // A Windows error without a name keeps its number, on input and on
-      // output alike.
-      {{"UnknownWindowsErrorOnInput"},
-       1,
-       std::nullopt,
-       false,
-       1,
-       expected::readErrorLine("błąd systemu Windows 1"),
-       windowsErrorCause(1)},
-      {{"UnknownWindowsErrorOnOutput"},
-       0,
-       windowsErrorCause(121),
-       false,
-       2,
-       expected::lostOutputLine("błąd systemu Windows 121")},
       // The read's line first, as it failed first.
       {{"ReadFailedAndOutputLost"},
        1,
@@ -211,6 +196,23 @@ std::vector<EndingCase> endings() {
 #ifdef EDQUOT
   cases.push_back(
       {{"DiskQuota"}, 0, EDQUOT, false, 2, expected::lostOutputLine("przekroczony limit dyskowy")});
+#endif
+#ifdef _WIN32
+  // A Windows error without a name keeps its number, on input and on
+  // output alike; only the Windows build gives such a cause.
+  cases.push_back({{"UnknownWindowsErrorOnInput"},
+                   1,
+                   std::nullopt,
+                   false,
+                   1,
+                   expected::readErrorLine("błąd systemu Windows 1"),
+                   windowsErrorCause(1)});
+  cases.push_back({{"UnknownWindowsErrorOnOutput"},
+                   0,
+                   windowsErrorCause(121),
+                   false,
+                   2,
+                   expected::lostOutputLine("błąd systemu Windows 121")});
 #endif
   return cases;
 }
