@@ -1237,6 +1237,56 @@ INSTANTIATE_TEST_SUITE_P(
             {"PollOutOfMemoryThenCtrlZ"}, SleepFault::pollOutOfMemory, AfterTheFault::ctrlZ}),
     caseName);
 
+struct FaultOnly : NamedCase<FaultOnly> {
+  SleepFault fault;
+};
+
+class TerminalFailedSleepOutsideTheForeground : public testing::TestWithParam<FaultOnly> {};
+
+// The sleep the wait fell back to does not watch the terminal while
+// another group holds the foreground: a line typed meanwhile would keep it
+// readable, and every turn would find it so. Its first byte is the key
+// once the foreground is back, and its line feed stays for the shell.
+TEST_P(TerminalFailedSleepOutsideTheForeground, KeyTypedMeanwhileCostsNoCpuTime) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  TerminalSession session{startFor(GetParam().fault)};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  if (GetParam().fault == SleepFault::openFilesLimitLowered) {
+    const rlimit oneFile{1, 1024};
+    ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &oneFile, nullptr), 0) << std::strerror(errno);
+  }
+  // A look in the foreground first, which finds the sleep failing.
+  std::this_thread::sleep_for(300ms);
+  session.tellShell(shell::otherGroupHoldsTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  ASSERT_TRUE(session.waitForSettings(session.settingsAtStart()));
+  session.type("x\n");
+  const std::chrono::milliseconds before = session.cpuTime();
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(session.cpuTime() - before, 300ms);
+  ASSERT_TRUE(session.waitForHelperDone());
+#ifdef SILNIA_SANITIZED
+  if (GetParam().fault == SleepFault::openFilesLimitLowered) {
+    const rlimit enoughFiles{64, 1024};
+    ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &enoughFiles, nullptr), 0);
+  }
+#endif
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  EXPECT_EQ(session.unreadLine(), "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults,
+    TerminalFailedSleepOutsideTheForeground,
+    testing::Values(FaultOnly{{"OpenFilesLimitLowered"}, SleepFault::openFilesLimitLowered},
+                    FaultOnly{{"PollOutOfMemory"}, SleepFault::pollOutOfMemory}),
+    caseName);
+
 // Where no sleep works at all, the wait ends at once as at the end of the
 // input, without a key, with the settings back and status 0.
 TEST(TerminalFailedSleep, NoSleepThatWorksEndsTheWait) {
