@@ -73,16 +73,16 @@ struct OwnSettings {
 // flag is set before the terminal enters key mode and cleared only once
 // the settings really are back. Only lock-free atomics keep that order
 // for a signal handler, in the compiled program too.
-std::array<OwnSettings, 2> ownSettings{};
+std::array ownSettings{OwnSettings{}, OwnSettings{}};
 std::atomic<int> currentPair{};
 // Flags are ints: std::atomic<bool> is not lock-free on every target
 // (riscv64 with GCC 12), std::atomic<int> is.
-std::atomic<int> inKeyMode{0};
+std::atomic<int> inKeyMode{};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // Whether the run has taken settings to give back yet; the handler reads
 // it too.
-std::atomic<int> settingsTaken{0};
+std::atomic<int> settingsTaken{};
 
 // A flag holds 1 when set and 0 when not.
 bool isSet(const std::atomic<int>& flag) { return flag.load() == 1; }
@@ -482,15 +482,13 @@ enum class Woken { byNothingToRead, terminalReady, sleepFailed };
 // readable; only the first wakes for a pending stop as well.
 enum class SleepKind { stopsAndTerminal, terminalAlone, timed, none };
 
-Woken pollSleep(const pollfd* watched, nfds_t count, Clock::duration time, const sigset_t& mask) {
+Woken pollSleep(pollfd* watched, nfds_t count, Clock::duration time, const sigset_t& mask) {
   const timespec timeout = sleepTime(time);
-  std::array<pollfd, 2> copy{};
-  std::copy(watched, watched + count, copy.begin());
-  if (ppoll(copy.data(), count, &timeout, &mask) < 0 && errno != EINTR) {
+  if (ppoll(watched, count, &timeout, &mask) < 0 && errno != EINTR) {
     return Woken::sleepFailed;
   }
-  const bool ready = count > 0 && copy[count - 1].fd == STDIN_FILENO &&
-                     (copy[count - 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  const bool ready = count > 0 && watched[count - 1].fd == STDIN_FILENO &&
+                     (watched[count - 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   return ready ? Woken::terminalReady : Woken::byNothingToRead;
 }
 
@@ -507,7 +505,7 @@ Woken timedSleep(bool watchTerminal, Clock::duration time, const sigset_t& mask)
   if (!slept) {
     return Woken::sleepFailed;
   }
-  int waiting = 0;
+  int waiting{};
   const bool ready = watchTerminal && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0;
   return ready ? Woken::terminalReady : Woken::byNothingToRead;
 }
@@ -533,8 +531,8 @@ class Sleeper {
 
  private:
   Woken sleepOnce(Clock::duration time, bool watchTerminal) {
-    const std::array watched{pollfd{pendingStops.watched(), POLLIN, {}},
-                             pollfd{STDIN_FILENO, POLLIN, {}}};
+    std::array watched{pollfd{pendingStops.watched(), POLLIN, {}},
+                       pollfd{STDIN_FILENO, POLLIN, {}}};
     switch (kind) {
       case SleepKind::stopsAndTerminal:
         return pollSleep(watched.data(), watchTerminal ? 2 : 1, time, mask);
@@ -564,7 +562,7 @@ class KeyWaitLoop {
 
   void run() {
     while (!done) {
-      bool terminalReady = false;
+      bool terminalReady{};
       // Where no sleep works, the wait ends as at the end of the input.
       done = !sleeper.sleepUntil(nextWake, watchTerminal, terminalReady);
       nextWake = Clock::now();
@@ -628,7 +626,7 @@ class KeyWaitLoop {
   }
 
   void takeKeyBytes() {
-    unsigned char byte = 0;
+    unsigned char byte{};
     const KeyRead read = readKeyByte(byte);
     if (read == KeyRead::byte) {
       takeKeyByte(byte);
@@ -651,7 +649,7 @@ class KeyWaitLoop {
   Clock::time_point tailDeadline = noKeyYet;
   KeyPress key;
   Clock::time_point nextWake = Clock::now();
-  bool watchTerminal = false;
+  bool watchTerminal{};
   bool done = false;
 };
 
