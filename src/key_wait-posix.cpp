@@ -487,8 +487,9 @@ Woken pollSleep(pollfd* watched, nfds_t count, Clock::duration time, const sigse
   if (ppoll(watched, count, &timeout, &mask) < 0 && errno != EINTR) {
     return Woken::sleepFailed;
   }
-  const bool ready = count > 0 && watched[count - 1].fd == STDIN_FILENO &&
-                     (watched[count - 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  const bool ready = std::any_of(watched, watched + count, [](const pollfd& entry) {
+    return entry.fd == STDIN_FILENO && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  });
   return ready ? Woken::terminalReady : Woken::byNothingToRead;
 }
 
