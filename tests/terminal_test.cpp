@@ -486,6 +486,27 @@ INSTANTIATE_TEST_SUITE_P(
                                withSignalIgnored(SIGCONT, underShellLeavingSettings())}),
     caseName);
 
+// Stopped by SIGTTIN in the background and continued with fg, the run
+// takes its key mode again at once: a key typed in the moment after fg
+// would otherwise be shown. The bound is far above the time it takes and
+// below the 200 ms of the wait's next look.
+TEST(TerminalJobControl, ContinuedWithFgAfterSigttinTakesItsKeyModeAtOnce) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(stopWithCtrlZ(session));
+  session.tellShell(shell::background);
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTTIN));
+  session.tellShell(shell::foreground);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (session.foregroundGroup() != session.pid() &&
+         std::chrono::steady_clock::now() < deadline) {
+  }
+  const auto inTheForeground = std::chrono::steady_clock::now();
+  while ((session.settings().c_lflag & ECHO) != 0 && std::chrono::steady_clock::now() < deadline) {
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - inTheForeground, 150ms);
+  pressKeyAndExpectCleanEnd(session, session.settingsAtStart());
+}
+
 // Where SIGTTIN cannot stop the run, continued in the background it waits
 // for the foreground as one never continued does, without spinning, and
 // takes its key after fg.
