@@ -1,5 +1,6 @@
 #include "cp852_terminal.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -7,7 +8,7 @@ namespace {
 // The UTF-8 form of each byte 0x80 to 0xFF of code page 852.
 // A row for each eight bytes.
 // clang-format off
-constexpr const char* upperHalf[128] = {
+constexpr const char* upperHalf[] = {
     "\xC3\x87", "\xC3\xBC", "\xC3\xA9", "\xC3\xA2", "\xC3\xA4", "\xC5\xAF", "\xC4\x87", "\xC3\xA7",  // 80
     "\xC5\x82", "\xC3\xAB", "\xC5\x90", "\xC5\x91", "\xC3\xAE", "\xC5\xB9", "\xC3\x84", "\xC4\x86",  // 88
     "\xC3\x89", "\xC4\xB9", "\xC4\xBA", "\xC3\xB4", "\xC3\xB6", "\xC4\xBD", "\xC4\xBE", "\xC5\x9A",  // 90
@@ -28,6 +29,8 @@ constexpr const char* upperHalf[128] = {
 // clang-format on
 
 constexpr unsigned char firstHighByte = 0x80;
+// A form for every high byte, and no entry beyond them.
+static_assert(std::size(upperHalf) == 0x100 - firstHighByte);
 
 void appendShownForm(std::string& shown, char character) {
   const auto byte = static_cast<unsigned char>(character);
