@@ -162,6 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                   expected::invalidInputRun() + expected::resultRun("5", "120"),
                   0,
                   0ms},
+        // The give-back after the line fails once; the one before the sleep
+        // still leaves the next run at the byte after the line.
+        ShellCase{{"KilledDuringTheSleepAfterAFailedGiveBack"},
+                  "{ timeout 1 strace -o /dev/null -P \"$1\" -e trace=lseek,?_llseek "
+                  "-e inject=lseek,?_llseek:error=EIO:when=1 \"$0\"; \"$0\"; } <\"$1\"",
+                  "abc\n5\nk",
+                  expected::invalidInputRun() + expected::resultRun("5", "120"),
+                  0,
+                  0ms},
         ShellCase{{"SleepInterrupted"},
                   "strace -o /dev/null -e trace=clock_nanosleep "
                   "-e inject=clock_nanosleep:error=EINTR:when=1 \"$0\" <\"$1\"",
