@@ -2,7 +2,8 @@
 // non-blocking one, is waited on until its reader takes the bytes; a
 // signal during the wait or the write changes nothing; a reader that has
 // gone ends it with EPIPE, and a wait that the system refuses with the
-// wait's own cause; and the file's flags stay as they were.
+// wait's own cause; and the file's flags stay as they were. A descriptor
+// open for reading alone is named so.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "standard_handles.h"
+#include "stream_causes.h"
 
 #include "named_case.h"
 
@@ -209,6 +211,23 @@ TEST(StandardOutputWriteClosed, TakesNothingAndNamesTheClosedDescriptor) {
   EXPECT_EQ(written.taken, 0U);
   EXPECT_EQ(written.error, EBADF);
   EXPECT_EQ(closeError, EBADF);
+}
+
+// The read end of a pipe carries no flag but its access mode, read-only:
+// the write is refused as on a closed descriptor, and named apart from it.
+TEST(StandardOutputWriteReadEnd, TakesNothingAndNamesTheDescriptorReadOnly) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe(ends.data()), 0);
+  std::fflush(stdout);
+  const int savedOutput = dup(STDOUT_FILENO);
+  dup2(ends[0], STDOUT_FILENO);
+  const OutputWritten written = writeStandardOutput("5", 1);
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(written.taken, 0U);
+  EXPECT_EQ(written.error, outputOpenForReadingOnly);
 }
 
 }  // namespace
