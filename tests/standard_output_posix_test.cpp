@@ -3,10 +3,12 @@
 // signal during the wait or the write changes nothing; a reader that has
 // gone ends it with EPIPE, and a wait that the system refuses with the
 // wait's own cause; and the file's flags stay as they were. A descriptor
-// open for reading alone is named so.
+// open for reading alone is named so; a socket of records gets the bytes
+// and no empty record after them.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,32 @@ TEST(StandardOutputWriteReadEnd, TakesNothingAndNamesTheDescriptorReadOnly) {
   close(ends[1]);
   EXPECT_EQ(written.taken, 0U);
   EXPECT_EQ(written.error, outputOpenForReadingOnly);
+}
+
+// A socket that keeps each write a record of its own: the bytes leave in
+// one record, and no empty record follows, which its reader would take
+// for the end.
+TEST(StandardOutputWriteRecords, SendsTheBytesAndNoEmptyRecord) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends.data()), 0);
+  std::fflush(stdout);
+  const int savedOutput = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  const OutputWritten written = writeStandardOutput("120\n", 4);
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+  std::array<char, 16> record{};
+  const ssize_t first = recv(ends[0], record.data(), record.size(), MSG_DONTWAIT);
+  const ssize_t second = recv(ends[0], record.data() + 8, 8, MSG_DONTWAIT);
+  const int secondError = errno;
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(written.taken, 4U);
+  EXPECT_EQ(written.error, 0);
+  ASSERT_EQ(first, 4);
+  EXPECT_EQ(std::string(record.data(), 4), "120\n");
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(secondError, EAGAIN);
 }
 
 }  // namespace
