@@ -197,6 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
                   expected::resultRun("5", "120") + "7\n",
                   0,
                   0ms},
+        // The same, with the wait for that LF interrupted at once: it waits
+        // on for the rest of the tail.
+        ShellCase{{"LineFeedOfAPipedKeyAfterAnInterruptedWait"},
+                  "{ printf \"5\\n\"; sleep 0.3; printf \"\\r\"; sleep 0.01; printf \"\\n\"; "
+                  "sleep 0.3; printf \"7\\n\"; } | { strace -o /dev/null -e trace=poll,ppoll "
+                  "-e inject=poll,ppoll:error=EINTR:when=1 \"$0\"; cat; }",
+                  "",
+                  expected::resultRun("5", "120") + "7\n",
+                  0,
+                  0ms},
         ShellCase{{"NoStandardInput"}, "\"$0\" <&-", "", expected::invalidInputRun(), 1, 6000ms},
         ShellCase{{"ReadInterrupted"},
                   "{ strace -o /dev/null -P \"$1\" -e trace=read "
