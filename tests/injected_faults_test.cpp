@@ -104,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   expected::readErrorLine("brak pamięci"),
                                   1,
                                   "5\nk"},
+                    // The give-back after the line fails, so that the CR of
+                    // the key is the last byte of the first read; a file's
+                    // LF after it is read at once, with no wait that could
+                    // fail.
+                    ReadFaultCase{{"LineFeedOfAFileKeyPastTheFirstRead"},
+                                  std::string(16381, '0') + "5\n\r\n7\n",
+                                  {"lseek,?_llseek:error=EIO:when=1", "poll,ppoll:error=ENOMEM"},
+                                  expected::resultRun("5", "120"),
+                                  "",
+                                  0,
+                                  "7\n"},
                     ReadFaultCase{{"KeyReadFails"},
                                   "5\nk7\n",
                                   {"read:error=EIO:when=2"},
