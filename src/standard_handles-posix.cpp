@@ -12,8 +12,8 @@ namespace {
 
 // False if the system cannot wait on standard input at all.
 bool waitUntilReadable() {
-  pollfd standardInput{STDIN_FILENO, POLLIN, 0};
-  while (poll(&standardInput, 1, -1) < 0) {
+  pollfd standardInput{STDIN_FILENO, POLLIN, {}};
+  while (poll(&standardInput, 1, -1) == -1) {
     if (errno != EINTR) {
       return false;
     }
@@ -44,7 +44,7 @@ bool inputIsTerminal() {
 // an error, the errno of poll where poll itself failed.
 int waitUntilWritable(int descriptor) {
   pollfd output{descriptor, POLLOUT, {}};
-  while (poll(&output, 1, -1) < 0) {
+  while (poll(&output, 1, -1) == -1) {
     if (errno != EINTR) {
       return errno;
     }
@@ -162,7 +162,7 @@ bool standardInputReadyBefore(std::chrono::steady_clock::time_point deadline) {
     if (left.count() <= 0) {
       return false;
     }
-    pollfd standardInput{STDIN_FILENO, POLLIN, 0};
+    pollfd standardInput{STDIN_FILENO, POLLIN, {}};
     const int ready = poll(&standardInput, 1, static_cast<int>(left.count()));
     if (ready >= 0) {
       return (standardInput.revents & POLLIN) != 0;
