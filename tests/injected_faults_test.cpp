@@ -40,7 +40,9 @@ TEST_P(OutputFault, IsNamedByItsOwnCause) {
 // A pipe left full and non-blocking, which the test reads only once the
 // input is written: each write finds no room, and each wait for room
 // fails; aarch64 has no poll call, only ppoll. A write to a file that
-// takes nothing and names no cause has still lost bytes.
+// takes nothing and names no cause has still lost bytes. EBADF on a file
+// open for writing is the closed output's; only a file open for reading
+// alone is named read-only.
 INSTANTIATE_TEST_SUITE_P(Cases,
                          OutputFault,
                          testing::Values(OutputFaultCase{{"WaitForRoomFails"},
@@ -52,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                                          StandardOutput::file,
                                                          false,
                                                          {"write:retval=0:when=1"},
-                                                         "błąd wejścia/wyjścia"}),
+                                                         "błąd wejścia/wyjścia"},
+                                         OutputFaultCase{{"WriteOpenForWritingRefused"},
+                                                         StandardOutput::file,
+                                                         false,
+                                                         {"write:error=EBADF:when=1"},
+                                                         "standardowe wyjście jest zamknięte"}),
                          caseName);
 
 struct ReadFaultCase : NamedCase<ReadFaultCase> {
