@@ -3,8 +3,9 @@
 // left non-blocking (the plain rows run on both platforms, in
 // end_to_end_test.cpp); SIGPIPE at its
 // default action ends a run whose reader has gone; runs under the shell,
-// where the system's calls fail on the way or a run is killed; and two runs
-// that share a large answers file, also on 32-bit systems.
+// where the system's calls fail on the way or a run is killed; two runs
+// that share a large answers file, also on 32-bit systems; and the LF of a
+// piped CR key, the key's up to the very end of its tail.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "emulation.h"
 #include "expected_output.h"
 #include "named_case.h"
 #include "program_run.h"
@@ -278,5 +280,36 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         0ms}),
     caseName);
+
+struct TailEndCase : NamedCase<TailEndCase> {
+  int leftMicroseconds;
+  std::string nextReader;  // what cat gets after the run
+};
+
+class PipedKeyTailEnd : public testing::TestWithParam<TailEndCase> {};
+
+// The wait for the LF of a piped CR key is interrupted once the LF is
+// there, and the clock is moved on to just before the end of the key's
+// 50 ms tail, or just past it: the LF is the key's while any of the tail
+// is left, and the next reader's once none is.
+TEST_P(PipedKeyTailEnd, TakesTheLineFeedOnlyWithinTheTail) {
+  if (!testEmulator().empty()) {
+    GTEST_SKIP() << "under an emulator, the preloaded library is not the program's";
+  }
+  const std::string script =
+      "{ printf \"5\\n\\r\"; sleep 0.3; printf \"\\n\"; sleep 0.3; printf \"7\\n\"; } | "
+      "{ LD_PRELOAD=" SILNIA_KEY_TAIL_CLOCK
+      " ASAN_OPTIONS=\"${ASAN_OPTIONS-}:verify_asan_link_order=0\" SILNIA_TAIL_LEFT_MICROSECONDS=" +
+      std::to_string(GetParam().leftMicroseconds) + " \"$0\"; cat; }";
+  const ShellRun run = runUnderShell(script, "");
+  EXPECT_EQ(run.output, expected::resultRun("5", "120") + GetParam().nextReader);
+  EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         PipedKeyTailEnd,
+                         testing::Values(TailEndCase{{"HalfAMillisecondLeft"}, 500, "7\n"},
+                                         TailEndCase{{"HalfAMillisecondPast"}, -500, "\n7\n"}),
+                         caseName);
 
 }  // namespace
