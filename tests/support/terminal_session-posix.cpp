@@ -100,7 +100,11 @@ SessionStart withSignalBlocked(int signalNumber, SessionStart start) {
   return start;
 }
 SessionStart withFaultInKeyWait(SessionStart start) {
-  start.faultInKeyWait = true;
+  start.preloadedLibrary = SILNIA_FAULT_IN_KEY_WAIT;
+  return start;
+}
+SessionStart withSettingsUnreadableAfterKey(SessionStart start) {
+  start.preloadedLibrary = SILNIA_SETTINGS_UNREADABLE_AFTER_KEY;
   return start;
 }
 SessionStart withOutputToHeldPipe(SessionStart start) {
@@ -735,9 +739,9 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
   if (start.inputNonBlocking) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
   }
-  if (start.faultInKeyWait) {
+  if (start.preloadedLibrary != nullptr) {
     // AddressSanitizer wants its runtime first, but this library must be.
-    setenv("LD_PRELOAD", SILNIA_FAULT_IN_KEY_WAIT, 1);
+    setenv("LD_PRELOAD", start.preloadedLibrary, 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   }
   if (!start.straceOptions.empty()) {

@@ -49,9 +49,9 @@ struct SessionStart {
   // calls that the options trace stop it. An option "{terminal}" stands for
   // the terminal's path.
   std::vector<std::string> straceOptions{};
-  // Where set, the program runs with a library that makes it fault during
-  // the wait.
-  bool faultInKeyWait = false;
+  // Where set, the program runs with this library preloaded, one that
+  // makes a call of its fail (withFaultInKeyWait and the like).
+  const char* preloadedLibrary = nullptr;
   // Standard output a pipe that the test fills and drains
   // (TerminalSession::fillOutputPipe), so that a write can be held.
   bool outputToHeldPipe = false;
@@ -82,6 +82,9 @@ SessionStart withMinZeroTimeZero(SessionStart start);
 SessionStart withRawInput(SessionStart start);
 SessionStart underStrace(std::vector<std::string> options, SessionStart start);
 SessionStart withFaultInKeyWait(SessionStart start);
+// Every look at the terminal's settings fails with EIO from the key's
+// read on.
+SessionStart withSettingsUnreadableAfterKey(SessionStart start);
 SessionStart withOutputToHeldPipe(SessionStart start);
 SessionStart underLineEditingShell();
 SessionStart runningShellCommand(std::string command);
