@@ -25,8 +25,8 @@ bool isDigit(char character) { return character >= '0' && character <= '9'; }
 // bits mean nothing. Bytes of the kind never carry or borrow into the next,
 // so the sums are exact up to the first stray byte, which is all a skip
 // needs.
-using Word = std::uint64_t;
-using StrayBytes = Word (*)(Word);
+using byteRun::StrayBytes;
+using byteRun::Word;
 
 constexpr Word eachByte(unsigned char value) { return Word{0x0101010101010101U} * value; }
 constexpr Word highBits = eachByte(0x80);
@@ -64,8 +64,7 @@ static_assert(marksAllBut(notZero, "0"));
 constexpr std::size_t wordsPerStep = 4;
 constexpr std::ptrdiff_t bytesPerStep = wordsPerStep * sizeof(Word);
 
-template <StrayBytes stray>
-bool stepWithoutStray(const char* at) {
+bool stepWithoutStray(StrayBytes stray, const char* at) {
   Word marks = 0;
   for (std::size_t word = 0; word < wordsPerStep; ++word) {
     Word bytes;
@@ -75,25 +74,28 @@ bool stepWithoutStray(const char* at) {
   return (marks & highBits) == 0;
 }
 
-template <StrayBytes stray>
-bool byteIsStray(char byte) {
+bool byteIsStray(StrayBytes stray, char byte) {
   return (stray(eachByte(static_cast<unsigned char>(byte))) & highBits) != 0;
 }
 
-// The position of the first stray byte from `from` on, or the text's size.
-template <StrayBytes stray>
-std::size_t skipUntilStray(std::string_view text, std::size_t from) {
+}  // namespace
+
+// Inlined into the reader, where the test is known: the reader makes no
+// call through the pointer.
+std::size_t byteRun::skipUntilStray(StrayBytes stray, std::string_view text, std::size_t from) {
   const std::string_view rest = text.substr(from);
   const char* at = rest.data();
   const char* const end = rest.data() + rest.size();
-  while (end - at >= bytesPerStep && stepWithoutStray<stray>(at)) {
+  while (end - at >= bytesPerStep && stepWithoutStray(stray, at)) {
     at += bytesPerStep;
   }
-  while (at != end && !byteIsStray<stray>(*at)) {
+  while (at != end && !byteIsStray(stray, *at)) {
     ++at;
   }
   return from + static_cast<std::size_t>(at - rest.data());
 }
+
+namespace {
 
 class NumberScan {
  public:
@@ -103,7 +105,7 @@ class NumberScan {
   bool take(std::string_view piece) {
     std::size_t at = 0;
     if (!pastWhiteSpace) {
-      at = skipUntilStray<notWhiteSpace>(piece, 0);
+      at = byteRun::skipUntilStray(notWhiteSpace, piece, 0);
       if (at == piece.size()) {
         return true;
       }
@@ -128,7 +130,7 @@ class NumberScan {
     std::size_t at = 0;
     while (at < digits.size()) {
       if (significantDigits == 0) {
-        const std::size_t firstNonZero = skipUntilStray<notZero>(digits, at);
+        const std::size_t firstNonZero = byteRun::skipUntilStray(notZero, digits, at);
         sawZero = sawZero || firstNonZero != at;
         at = firstNonZero;
         if (at == digits.size()) {

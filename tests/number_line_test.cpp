@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <istream>
 #include <iterator>
 #include <sstream>
@@ -120,5 +121,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "+5",
                  "q"}),
     caseName);
+
+// The skip's cost: how many words and bytes it tests, with a test of its
+// own that counts its calls and marks every byte but a blank, one by one.
+int testsMade = 0;
+
+byteRun::Word notBlankCounted(byteRun::Word word) {
+  ++testsMade;
+  byteRun::Word marks = 0;
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    if ((word >> shift & 0xFFU) != ' ') {
+      marks |= byteRun::Word{0x80} << shift;
+    }
+  }
+  return marks;
+}
+
+constexpr std::size_t wordsPerStep = 4;
+constexpr std::size_t bytesPerStep = wordsPerStep * sizeof(byteRun::Word);
+
+class ByteRunSkip : public testing::TestWithParam<std::size_t> {};
+
+// A run of blanks is tested four words at a time while a whole step of
+// them is left, then byte by byte: the step that holds the stray byte
+// after the run is tested too, then its bytes up to that one.
+TEST_P(ByteRunSkip, TestsFourWordsAtATimeThenByteByByte) {
+  const std::size_t run = GetParam();
+  const std::size_t steps = run / bytesPerStep;
+  const std::size_t bytesLeft = run % bytesPerStep;
+
+  testsMade = 0;
+  EXPECT_EQ(byteRun::skipUntilStray(notBlankCounted, std::string(run, ' '), 0), run);
+  EXPECT_EQ(testsMade, static_cast<int>(steps * wordsPerStep + bytesLeft)) << "run alone";
+
+  const std::string strayAndMore = "x" + std::string(bytesPerStep, ' ');
+  testsMade = 0;
+  EXPECT_EQ(byteRun::skipUntilStray(notBlankCounted, std::string(run, ' ') + strayAndMore, 0), run);
+  EXPECT_EQ(testsMade, static_cast<int>((steps + 1) * wordsPerStep + bytesLeft + 1))
+      << "run, then a stray byte";
+}
+
+// Around one and two steps, and a run that is all whole steps.
+INSTANTIATE_TEST_SUITE_P(RunLengths,
+                         ByteRunSkip,
+                         testing::Values(0, 1, 7, 8, 31, 32, 33, 39, 40, 63, 64, 65, 320));
 
 }  // namespace
