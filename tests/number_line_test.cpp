@@ -119,6 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"BlanksSignThenLongRunOfZeros"},
                  std::string(30, ' ') + "+" + std::string(20000, '0') + "5\nq",
                  "+5",
+                 "q"},
+        // A sign, then zeros up to the piece's last byte and the line feed:
+        // the zeros' last step would end one byte past the piece.
+        LineCase{{"SignThenZerosFillOnePieceThenLineFeed"},
+                 "+" + std::string(pieceBytes - 1, '0') + "\nq",
+                 "+0",
                  "q"}),
     caseName);
 
