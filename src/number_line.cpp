@@ -69,9 +69,9 @@ bool stepWithoutStray(StrayBytes stray, const char* at) {
   for (std::size_t word = 0; word < wordsPerStep; ++word) {
     Word bytes;
     std::memcpy(&bytes, at + word * sizeof bytes, sizeof bytes);
-    marks |= stray(bytes);
+    marks |= stray(bytes) & highBits;
   }
-  return (marks & highBits) == 0;
+  return marks == 0;
 }
 
 bool byteIsStray(StrayBytes stray, char byte) {
