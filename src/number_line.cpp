@@ -46,20 +46,22 @@ constexpr Word notZero(Word word) {
   return (difference + lowBits) | difference;
 }
 
-// Whether the test marks exactly the bytes outside the set, each in a word
-// of its own copies.
-constexpr bool marksAllBut(StrayBytes stray, std::string_view set) {
+// How many of the 256 byte values the test marks as it should, each in a
+// word of its own copies: stray outside the set, clear in it. A count, so
+// that a check that left any value out would itself fail.
+constexpr unsigned rightlyMarked(StrayBytes stray, std::string_view set) {
+  unsigned count = 0;
   for (unsigned value = 0; value <= 0xFF; ++value) {
     const auto byte = static_cast<unsigned char>(value);
     const bool inSet = set.find(static_cast<char>(byte)) != std::string_view::npos;
-    if ((stray(eachByte(byte)) & highBits) != (inSet ? 0 : highBits)) {
-      return false;
+    if ((stray(eachByte(byte)) & highBits) == (inSet ? 0 : highBits)) {
+      ++count;
     }
   }
-  return true;
+  return count;
 }
-static_assert(marksAllBut(notWhiteSpace, leadingWhiteSpace));
-static_assert(marksAllBut(notZero, "0"));
+static_assert(rightlyMarked(notWhiteSpace, leadingWhiteSpace) == 256);
+static_assert(rightlyMarked(notZero, "0") == 256);
 
 constexpr std::size_t wordsPerStep = 4;
 constexpr std::ptrdiff_t bytesPerStep = wordsPerStep * sizeof(Word);
