@@ -107,6 +107,10 @@ SessionStart withSettingsUnreadableAfterKey(SessionStart start) {
   start.preloadedLibrary = SILNIA_SETTINGS_UNREADABLE_AFTER_KEY;
   return start;
 }
+SessionStart withKeyModeRefused(SessionStart start) {
+  start.preloadedLibrary = SILNIA_KEY_MODE_REFUSED;
+  return start;
+}
 SessionStart withOutputToHeldPipe(SessionStart start) {
   start.outputToHeldPipe = true;
   return start;

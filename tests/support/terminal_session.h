@@ -85,6 +85,8 @@ SessionStart withFaultInKeyWait(SessionStart start);
 // Every look at the terminal's settings fails with EIO from the key's
 // read on.
 SessionStart withSettingsUnreadableAfterKey(SessionStart start);
+// Every change of the settings that turns echo off fails with EIO.
+SessionStart withKeyModeRefused(SessionStart start);
 SessionStart withOutputToHeldPipe(SessionStart start);
 SessionStart underLineEditingShell();
 SessionStart runningShellCommand(std::string command);
