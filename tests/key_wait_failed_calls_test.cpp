@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,6 +19,7 @@
 #include "emulation.h"
 #include "terminal_dialogue.h"
 #include "terminal_session.h"
+#include "trace_file.h"
 
 namespace {
 
@@ -32,24 +32,6 @@ constexpr auto patience = 10s;
 bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
 constexpr char emulatorsSystemCalls[] =
     "under an emulator, /proc and strace see its own host system calls";
-
-// A file for strace's record of the run, removed with the row.
-class TraceFile {
- public:
-  TraceFile() : path(testing::TempDir() + "key_wait_trace_" + std::to_string(getpid()) + ".txt") {}
-  TraceFile(const TraceFile&) = delete;
-  TraceFile& operator=(const TraceFile&) = delete;
-  ~TraceFile() { std::remove(path.c_str()); }
-
-  [[nodiscard]] const std::string& name() const { return path; }
-  [[nodiscard]] std::string text() const {
-    std::ifstream file{path};
-    return {std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
-  }
-
- private:
-  std::string path;
-};
 
 // Where signalfd fails (EMFILE), the wait goes on without a descriptor for
 // pending stops, and at its end closes none.

@@ -19,6 +19,7 @@
 #include "emulation.h"
 #include "terminal_dialogue.h"
 #include "terminal_session.h"
+#include "trace_file.h"
 
 namespace {
 
@@ -101,6 +102,24 @@ TEST(KeyWaitGiveBack, KeyModeEnteredAsAnotherGroupTakesTheForegroundIsUndoneAtOn
   const int status = session.waitForEnd();
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+}
+
+// An idle wait changes the terminal's settings twice, into key mode and
+// back, however often it looks at them meanwhile.
+TEST(KeyWaitGiveBack, IdleWaitChangesTheSettingsOnlyIntoKeyModeAndBack) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << emulatorsSystemCalls;
+  }
+  const TraceFile trace;
+  TerminalSession session{underStrace({"-o", trace.name(), "-e", "trace=ioctl"}, ownSession())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  EXPECT_TRUE(session.unchangedFor(1s));
+  session.type("x");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(trace.count("TCSETS"), 2U) << trace.text();
   EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
 }
 
