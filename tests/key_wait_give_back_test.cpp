@@ -35,7 +35,7 @@ constexpr char emulatorsSystemCalls[] =
 
 // Each call on the terminal is held long enough for a forked helper to
 // take the foreground inside the hold; each sleep long enough to be seen.
-constexpr std::chrono::milliseconds terminalCallHold{500};
+constexpr std::chrono::milliseconds terminalCallHold{1000};
 constexpr std::chrono::milliseconds sleepHold{1000};
 
 std::string microseconds(std::chrono::milliseconds time) {
@@ -153,7 +153,7 @@ TEST(KeyWaitGiveBack, SignalWhileTheSettingsGoBackAfterATimedSleepEndsTheRun) {
                                        "-e",
                                        "inject=ppoll:error=ENOMEM",
                                        "-e",
-                                       "inject=ioctl:delay_exit=300000"},
+                                       "inject=ioctl:delay_exit=600000"},
                                       ownSession())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("x");

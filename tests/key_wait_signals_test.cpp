@@ -32,7 +32,7 @@ TEST(KeyWaitSignals, TwoEndingSignalsTogetherEndTheRunByTheOneDeliveredFirst) {
     GTEST_SKIP() << "under an emulator, /proc and strace see its own host system calls";
   }
   TerminalSession session{
-      underStrace({"-e", "trace=ioctl", "-e", "inject=ioctl:delay_exit=300000"}, ownSession())};
+      underStrace({"-e", "trace=ioctl", "-e", "inject=ioctl:delay_exit=600000"}, ownSession())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   ASSERT_TRUE(session.waitUntilHeldInSystemCall({SYS_ioctl, STDIN_FILENO}, patience));
   ASSERT_TRUE(session.signal(SIGRTMIN + 1));
