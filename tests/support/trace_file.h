@@ -8,13 +8,23 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 class TraceFile {
  public:
-  TraceFile() : path(testing::TempDir() + "key_wait_trace_" + std::to_string(getpid()) + ".txt") {}
+  // A name of its own, made by mkstemp: rows in other PID namespaces, as
+  // the mutation tool runs them side by side, share pids and /tmp.
+  TraceFile() : path(testing::TempDir() + "key_wait_trace_XXXXXX") {
+    const int descriptor = mkstemp(path.data());
+    if (descriptor == -1) {
+      ADD_FAILURE() << "no file for strace's record";
+      return;
+    }
+    close(descriptor);
+  }
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
   ~TraceFile() { std::remove(path.c_str()); }
