@@ -127,6 +127,9 @@ TEST(KeyWaitGiveBack, IdleWaitChangesTheSettingsOnlyIntoKeyModeAndBack) {
 // cannot see what is there as it gives them back, and gives back all that
 // it took, not what a failed look left.
 TEST(KeyWaitGiveBack, SettingsThatCannotBeReadAtTheEndAreGivenBackWhole) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << "under an emulator, the preloaded library would be loaded into it";
+  }
   TerminalSession session{withSettingsUnreadableAfterKey(ownSession())};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
   session.type("x");
