@@ -29,10 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto patience = 10s;
 
-bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
-constexpr char emulatorsSystemCalls[] =
-    "under an emulator, /proc and strace see its own host system calls";
-
 // Where signalfd fails (EMFILE), the wait goes on without a descriptor for
 // pending stops, and at its end closes none.
 TEST(KeyWaitFailedCalls, WithoutADescriptorForStopsClosesNoneAtTheEnd) {

@@ -29,10 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto patience = 10s;
 
-bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
-constexpr char emulatorsSystemCalls[] =
-    "under an emulator, /proc and strace see its own host system calls";
-
 // Each call on the terminal is held long enough for a forked helper to
 // take the foreground inside the hold; each sleep long enough to be seen.
 constexpr std::chrono::milliseconds terminalCallHold{1000};

@@ -298,8 +298,6 @@ class RunFollower {
   bool eventStopContinued = false;
 };
 
-bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
-
 using HeldCase = std::tuple<HeldCall, HoldPoint, Event>;
 
 class KeyWaitHeldCall : public testing::TestWithParam<HeldCase> {};

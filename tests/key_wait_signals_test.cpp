@@ -21,8 +21,6 @@ using namespace terminal;
 
 constexpr auto patience = 10s;
 
-bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
-
 // Two real-time signals pending at once, sent while strace holds the run
 // outside its sleep, with every handled signal blocked: the sleep lets
 // both in, and the lower-numbered is delivered first, as POSIX orders real-

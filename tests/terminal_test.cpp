@@ -44,12 +44,6 @@ constexpr long lineWaitCall = SYS_poll;
 constexpr long lineWaitCall = SYS_ppoll;
 #endif
 
-// Where a row looks at the program's system calls in /proc or holds them
-// with strace, an emulator's own host calls stand in their place.
-bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }
-constexpr char emulatorsSystemCalls[] =
-    "under an emulator, /proc and strace see its own host system calls";
-
 TEST(Terminal, ShowsTitleAndPromptInUtf8BeforeAnythingIsTyped) {
   TerminalSession session;
   ASSERT_TRUE(session.readUntil(shownPrompt()));

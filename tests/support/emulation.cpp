@@ -14,3 +14,5 @@ bool nativeRunUnderCi() {
   const char* ci = std::getenv("CI");
   return testEmulator().empty() && ci != nullptr && std::string(ci) == "true";
 }
+
+bool systemCallsAreTheEmulators() { return !testEmulator().empty(); }

@@ -13,3 +13,9 @@ std::string testEmulator();
 // A native run under CI=true: there every row must run, and none may skip
 // for want of something in the system.
 bool nativeRunUnderCi();
+
+// Where a row looks at the program's system calls in /proc or holds them
+// with strace: under an emulator its own host calls stand in their place.
+bool systemCallsAreTheEmulators();
+inline constexpr char emulatorsSystemCalls[] =
+    "under an emulator, /proc and strace see its own host system calls";
