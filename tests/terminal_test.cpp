@@ -27,6 +27,7 @@
 
 #include "emulation.h"
 #include "expected_output.h"
+#include "manual_clock_file.h"
 #include "named_case.h"
 #include "program_run.h"
 #include "terminal_dialogue.h"
@@ -243,6 +244,52 @@ std::string everythingUnread(const TerminalSession& session) {
   }
   return unread;
 }
+
+struct TailEnd : NamedCase<TailEnd> {
+  // Where the clock stands, from the end of the tail, when the rest of the
+  // key comes.
+  std::chrono::nanoseconds fromTheEnd;
+  std::string lineLeftForTheShell;  // after the shell's line feed
+};
+
+class TerminalKeyTailEnd : public testing::TestWithParam<TailEnd> {};
+
+// The clock stands still while the key's first byte comes, then the row
+// moves it to the tail's end or a nanosecond either side of it and types
+// the rest of the key: the tail is over once the clock reads its end.
+TEST_P(TerminalKeyTailEnd, TakesTheRestOnlyBeforeTheClockReadsTheEnd) {
+  if (systemCallsAreTheEmulators()) {
+    GTEST_SKIP() << "under an emulator, the preloaded library would be loaded into it";
+  }
+  constexpr std::chrono::nanoseconds standing = 1000s;
+  const ManualClockFile clock{standing};
+  TerminalSession session{withManualClock(clock.name(), underShellLeavingSettings())};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.type("\xc5");
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (session.unreadInput() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(session.unreadInput(), 0) << "the key's first byte never read";
+  // Time for the tail to start, at the standing time, after the read.
+  std::this_thread::sleep_for(100ms);
+  constexpr std::chrono::milliseconds tail{50};
+  clock.set(standing + tail + GetParam().fromTheEnd);
+  session.type("\x82");
+  const int status = session.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(session.settings(), session.settingsAtStart()));
+  session.type("\n");
+  EXPECT_EQ(everythingUnread(session), GetParam().lineLeftForTheShell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks,
+                         TerminalKeyTailEnd,
+                         testing::Values(TailEnd{{"OneNanosecondBeforeTheEnd"}, -1ns, "\n"},
+                                         TailEnd{{"AtTheEnd"}, 0ns, "\x82\n"},
+                                         TailEnd{{"OneNanosecondAfterTheEnd"}, 1ns, "\x82\n"}),
+                         caseName);
 
 struct TypedAtOnce : NamedCase<TypedAtOnce> {
   std::string typed;

@@ -111,6 +111,11 @@ SessionStart withKeyModeRefused(SessionStart start) {
   start.preloadedLibrary = SILNIA_KEY_MODE_REFUSED;
   return start;
 }
+SessionStart withManualClock(std::string clockFile, SessionStart start) {
+  start.preloadedLibrary = SILNIA_MANUAL_CLOCK;
+  start.clockFile = std::move(clockFile);
+  return start;
+}
 SessionStart withOutputToHeldPipe(SessionStart start) {
   start.outputToHeldPipe = true;
   return start;
@@ -747,6 +752,9 @@ void TerminalSession::becomeProgramOnTerminal(const std::string& path) const {
     // AddressSanitizer wants its runtime first, but this library must be.
     setenv("LD_PRELOAD", start.preloadedLibrary, 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  }
+  if (!start.clockFile.empty()) {
+    setenv("SILNIA_CLOCK_FILE", start.clockFile.c_str(), 1);
   }
   if (!start.straceOptions.empty()) {
     execUnderStrace(path, start.straceOptions);

@@ -52,6 +52,9 @@ struct SessionStart {
   // Where set, the program runs with this library preloaded, one that
   // makes a call of its fail (withFaultInKeyWait and the like).
   const char* preloadedLibrary = nullptr;
+  // Where not empty, the file that the preloaded manual clock reads: the
+  // program's monotonic clock stands still at the time it holds.
+  std::string clockFile{};
   // Standard output a pipe that the test fills and drains
   // (TerminalSession::fillOutputPipe), so that a write can be held.
   bool outputToHeldPipe = false;
@@ -87,6 +90,9 @@ SessionStart withFaultInKeyWait(SessionStart start);
 SessionStart withSettingsUnreadableAfterKey(SessionStart start);
 // Every change of the settings that turns echo off fails with EIO.
 SessionStart withKeyModeRefused(SessionStart start);
+// The monotonic clock stands still at the nanoseconds that the file holds
+// (ManualClock), moved only by the row.
+SessionStart withManualClock(std::string clockFile, SessionStart start);
 SessionStart withOutputToHeldPipe(SessionStart start);
 SessionStart underLineEditingShell();
 SessionStart runningShellCommand(std::string command);
