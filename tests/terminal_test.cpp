@@ -606,6 +606,25 @@ TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToG
   continueAndPressKey(session, session.settingsAtStart());
 }
 
+// While another group holds the foreground, a stop sent to the run stops
+// it at once, not at its next look at the foreground, 200 ms on. It is
+// sent just after a look: the one that gives the settings back.
+TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalComesAtOnce) {
+  TerminalSession session{underShellLeavingSettings()};
+  ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
+  session.tellShell(shell::otherGroupTakesTerminal);
+  ASSERT_TRUE(session.waitForOtherForeground());
+  ASSERT_TRUE(session.waitForSettings(session.settingsAtStart()));
+  const auto sent = std::chrono::steady_clock::now();
+  EXPECT_TRUE(session.signal(SIGTSTP));
+  ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  EXPECT_LT(took, 100ms) << "stopped " << took.count() << " ms after the signal";
+  session.tellShell(shell::otherGroupEnds);
+  continueAndPressKey(session, session.settingsAtStart());
+}
+
 // A stop the program cannot catch leaves the settings saved; a shell that
 // puts its own back, changed while the run is stopped, has the last word.
 TEST(TerminalJobControl, SettingChangedWhileStoppedBySigstopIsTheOneRestoredAtTheEnd) {
