@@ -5,12 +5,16 @@
 #include <ctime>
 #include <thread>
 
+#include "sleep_deadline.h"
+
 namespace {
 
 constexpr long nanosecondsPerSecond = 1000000000L;
 constexpr long nanosecondsPerMillisecond = 1000000L;
 
-timespec later(timespec moment, unsigned milliseconds) {
+}  // namespace
+
+timespec momentAfter(timespec moment, unsigned milliseconds) {
   moment.tv_sec += static_cast<time_t>(milliseconds / 1000);
   moment.tv_nsec += static_cast<long>(milliseconds % 1000) * nanosecondsPerMillisecond;
   if (moment.tv_nsec >= nanosecondsPerSecond) {
@@ -19,8 +23,6 @@ timespec later(timespec moment, unsigned milliseconds) {
   }
   return moment;
 }
-
-}  // namespace
 
 // To a deadline on the monotonic clock, so that no signal and no change of
 // the system's time shortens or lengthens the sleep: after an interruption
@@ -32,7 +34,7 @@ void sleepFor(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return;
   }
-  const timespec deadline = later(now, milliseconds);
+  const timespec deadline = momentAfter(now, milliseconds);
   // Any other error means that no such sleep can be had: the run ends then.
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
