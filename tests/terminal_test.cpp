@@ -608,7 +608,8 @@ TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalKeepsTheSettingsToG
 
 // While another group holds the foreground, a stop sent to the run stops
 // it at once, not at its next look at the foreground, 200 ms on. It is
-// sent just after a look: the one that gives the settings back.
+// sent just after a look: the one that gives the settings back. The bound
+// is far above the time it takes, also under qemu, and below that look.
 TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalComesAtOnce) {
   TerminalSession session{underShellLeavingSettings()};
   ASSERT_NO_FATAL_FAILURE(answerFiveAndReachKeyWait(session));
@@ -620,7 +621,7 @@ TEST(TerminalJobControl, StopWhileAnotherGroupOwnsTheTerminalComesAtOnce) {
   ASSERT_TRUE(stoppedBy(session.nextChange(), SIGTSTP));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - sent);
-  EXPECT_LT(took, 100ms) << "stopped " << took.count() << " ms after the signal";
+  EXPECT_LT(took, 150ms) << "stopped " << took.count() << " ms after the signal";
   session.tellShell(shell::otherGroupEnds);
   continueAndPressKey(session, session.settingsAtStart());
 }
