@@ -91,7 +91,7 @@ SessionStart withSettingsUnreadableAfterKey(SessionStart start);
 // Every change of the settings that turns echo off fails with EIO.
 SessionStart withKeyModeRefused(SessionStart start);
 // The monotonic clock stands still at the nanoseconds that the file holds
-// (ManualClock), moved only by the row.
+// (ManualClockFile), moved only by the row.
 SessionStart withManualClock(std::string clockFile, SessionStart start);
 SessionStart withOutputToHeldPipe(SessionStart start);
 SessionStart underLineEditingShell();
